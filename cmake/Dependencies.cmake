@@ -1,0 +1,32 @@
+# Imported targets for the Debian packages the engine builds on.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(glm REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+if(NOT TARGET glm::glm)
+  add_library(glm::glm INTERFACE IMPORTED)
+endif()
+target_compile_definitions(glm::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+add_library(SDL2::SDL2 ALIAS PkgConfig::SDL2)
+add_library(SDL2::mixer ALIAS PkgConfig::SDL2_MIXER)
+add_library(epoxy::epoxy ALIAS PkgConfig::EPOXY)
+add_library(Bullet::Bullet ALIAS PkgConfig::BULLET)
+
+add_library(tiptoe_recast INTERFACE)
+target_include_directories(tiptoe_recast SYSTEM INTERFACE /usr/include/recastnavigation)
+target_link_libraries(tiptoe_recast INTERFACE DetourTileCache DetourCrowd Detour Recast)
+add_library(Recast::Recast ALIAS tiptoe_recast)
+
+add_library(tiptoe_stb INTERFACE)
+target_include_directories(tiptoe_stb SYSTEM INTERFACE /usr/include/stb)
+add_library(stb::stb ALIAS tiptoe_stb)

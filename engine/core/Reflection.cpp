@@ -1,0 +1,70 @@
+#include "engine/core/Reflection.h"
+
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/Asset.h"
+
+namespace engine {
+
+const char* EnumInfo::NameOf(int value) const {
+    for (const auto& [name, v] : members)
+        if (v == value) return name.c_str();
+    return nullptr;
+}
+
+bool EnumInfo::ValueOf(std::string_view name, int& out) const {
+    for (const auto& [n, v] : members)
+        if (n == name) {
+            out = v;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+struct Registry {
+    std::map<std::string, ComponentType, std::less<>> components;
+    std::map<std::string, AssetType, std::less<>> assets;
+    std::unordered_map<std::type_index, std::string> names;
+};
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+void TypeRegistry::AddComponent(ComponentType t) {
+    Reg().names[t.type] = t.name;
+    Reg().components.insert_or_assign(t.name, std::move(t));
+}
+
+void TypeRegistry::AddAsset(AssetType t) {
+    Reg().names[t.type] = t.name;
+    Reg().assets.insert_or_assign(t.name, std::move(t));
+}
+
+const ComponentType* TypeRegistry::FindComponent(std::string_view name) {
+    auto it = Reg().components.find(name);
+    return it == Reg().components.end() ? nullptr : &it->second;
+}
+
+const AssetType* TypeRegistry::FindAsset(std::string_view name) {
+    auto it = Reg().assets.find(name);
+    return it == Reg().assets.end() ? nullptr : &it->second;
+}
+
+std::string_view TypeRegistry::NameOf(const std::type_index& type) {
+    auto it = Reg().names.find(type);
+    return it == Reg().names.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+namespace reflect_detail {
+Object* AdaptToSceneObject(Object* o) {
+    if (auto* so = dynamic_cast<SceneObject*>(o)) return so;
+    if (auto* c = dynamic_cast<Component*>(o)) return c->GetSceneObject();
+    return nullptr;
+}
+}  // namespace reflect_detail
+
+}  // namespace engine

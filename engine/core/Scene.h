@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+class Runtime;
+
+// The live scene: its root objects, the components in creation order (the order of Update and
+// of scene searches), the queue of what waits to be destroyed at the end of the frame, and the
+// objects that survive scene loads.
+class Scene {
+public:
+    explicit Scene(Runtime& runtime) : runtime_(runtime) {}
+    ~Scene();
+
+    Runtime& GetRuntime() const { return runtime_; }
+    const std::string& Name() const { return name_; }
+    std::vector<SceneObject*> Roots() const;
+
+    // Takes a detached object (and its subtree) into the scene as a root or under `parent`,
+    // then runs Awake/OnEnable on what is active.
+    SceneObject* Adopt(std::unique_ptr<SceneObject> object, Transform* parent = nullptr);
+    // Adopts several roots at once: every Awake/OnEnable of all of them runs after all are in.
+    void AdoptRoots(std::vector<std::unique_ptr<SceneObject>> objects);
+
+    // Queues for the end of the frame (idempotent). Destroying a Transform destroys its object.
+    void Destroy(Object* object);
+    void DestroyImmediate(Object* object);
+    void DontDestroyOnLoad(SceneObject* object);
+
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+
+    // Destroys every root object that was not kept with DontDestroyOnLoad, at once.
+    void UnloadNonPersistent();
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // Frame phases, called by the Runtime.
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void FlushDestroyed();
+    void Broadcast(const std::function<void(Component&)>& fn);
+    size_t ComponentCount() const { return liveComponents_; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Runtime;
+    friend class Transform;
+
+    // Awake (once) and OnEnable for a component whose object became active; OnDisable and the
+    // end of its routines when it stopped being active.
+    void Activate(Component* c);
+    void Deactivate(Component* c);
+    // Puts a detached subtree into this scene (registers its components) without waking it.
+    void Attach(SceneObject* object);
+    void WakeTree(SceneObject* object);
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void AddToList(Component* c, int slot);
+    void RemoveFromList(Component* c, int slot);
+    void CompactLists();
+    void DestroyNow(SceneObject* object);
+    void DestroyComponentNow(Component* component);
+
+    Runtime& runtime_;
+    std::string name_;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<Component*> lists_[2];  // creation order; waiting for Start
+    bool listsDirty_ = false;
+    size_t liveComponents_ = 0;
+    std::vector<Ref<Object>> destroyQueue_;
+    std::vector<Ref<SceneObject>> persistent_;
+};
+
+template <class T>
+T* Scene::FindObjectOfType(bool includeInactive) const {
+    for (Component* c : lists_[0]) {
+        if (!c) continue;
+        if (!includeInactive && !c->GetSceneObject()->ActiveInHierarchy()) continue;
+        if (c->IsDestroyed()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (Component* c : lists_[0]) {
+        if (!c) continue;
+        if (!includeInactive && !c->GetSceneObject()->ActiveInHierarchy()) continue;
+        if (c->IsDestroyed()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace engine

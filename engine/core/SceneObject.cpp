@@ -1,0 +1,108 @@
+#include "engine/core/SceneObject.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) {
+    SetName(std::move(name));
+    auto t = std::make_unique<Transform>();
+    t->owner_ = this;
+    transform_ = t.get();
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+    // Children first, then components, each releasing its ref cell as it goes.
+    children_.clear();
+    components_.clear();
+}
+
+SceneObject* SceneObject::Create(std::string name, Transform* parent) {
+    Runtime* rt = Runtime::Current();
+    assert(rt && "SceneObject::Create needs a live Runtime");
+    return rt->GetScene().Adopt(std::unique_ptr<SceneObject>(new SceneObject(std::move(name))), parent);
+}
+
+std::unique_ptr<SceneObject> SceneObject::CreateDetached(std::string name) {
+    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::SetLayer(int layer) {
+    assert(layer >= 0 && layer < 32 && "layers are 0..31");
+    layer_ = std::clamp(layer, 0, 31);
+}
+
+Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->owner_ = this;
+    components_.push_back(std::move(component));
+    if (scene_) {
+        scene_->Register(c);
+        if (activeInHierarchy_) scene_->Activate(c);
+    }
+    return c;
+}
+
+void SceneObject::RefreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (scene_) {
+        // Snapshots: hooks may add components or children while we walk.
+        std::vector<Ref<Component>> comps;
+        comps.reserve(components_.size());
+        for (auto& c : components_) comps.emplace_back(c.get());
+        for (auto& c : comps) {
+            if (!c || activeInHierarchy_ != now) break;
+            if (now)
+                scene_->Activate(c.Get());
+            else
+                scene_->Deactivate(c.Get());
+        }
+    }
+    std::vector<Ref<SceneObject>> kids;
+    kids.reserve(children_.size());
+    for (auto& ch : children_) kids.emplace_back(ch.get());
+    for (auto& ch : kids)
+        if (ch && ch->parent_ == this) ch->RefreshActive(activeInHierarchy_);
+}
+
+void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
+    assert(!scene_ && !child->scene_ && "AdoptChild builds detached trees; use SetParent in a scene");
+    SceneObject* raw = child.get();
+    AttachChild(std::move(child), -1);
+    raw->RefreshActive(activeInHierarchy_);
+}
+
+void SceneObject::AttachChild(std::unique_ptr<SceneObject> child, int index) {
+    child->parent_ = this;
+    if (index < 0 || index > static_cast<int>(children_.size()))
+        index = static_cast<int>(children_.size());
+    children_.insert(children_.begin() + index, std::move(child));
+}
+
+std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) return nullptr;
+    std::unique_ptr<SceneObject> out = std::move(*it);
+    children_.erase(it);
+    out->parent_ = nullptr;
+    return out;
+}
+
+}  // namespace engine
