@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CoreTestComponents.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+
+using namespace engine;
+using coretest::Journal;
+using coretest::Recorder;
+
+namespace {
+Recorder* AddRecorder(SceneObject* o, const std::string& tag) { return o->AddComponent<Recorder>(tag); }
+
+// Components spawned from another component's Update.
+class Spawner : public Behaviour {
+public:
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        Journal().push_back("spawn");
+        auto* o = SceneObject::Create("late");
+        o->AddComponent<Recorder>("late");
+    }
+    bool spawned = false;
+};
+}  // namespace
+
+TEST(Lifecycle, CreationWakesAtOnceAndStartsNextFrame) {
+    Runtime rt;
+    Journal().clear();
+    auto* o = SceneObject::Create("a");
+    AddRecorder(o, "a");
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    rt.Step(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update",
+                                                   "a.LateUpdate"}));
+}
+
+TEST(Lifecycle, ObjectInstantiatedMidFrameStartsTheFrameAfter) {
+    Runtime rt;
+    Journal().clear();
+    SceneObject::Create("s")->AddComponent<Spawner>();
+    rt.Step(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"spawn", "late.Awake", "late.OnEnable"}));
+    Journal().clear();
+    rt.Step(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST(Lifecycle, InactiveObjectWakesOnFirstActivationAndDisabledBehaviourAwakesOnly) {
+    Runtime rt;
+    Journal().clear();
+    auto* parent = SceneObject::Create("p");
+    parent->SetActive(false);
+    auto* child = SceneObject::Create("c", parent->GetTransform());
+    AddRecorder(child, "c");
+    EXPECT_TRUE(Journal().empty());
+    auto* d = AddRecorder(SceneObject::Create("d"), "d");
+    Journal().clear();
+    d->SetEnabled(false);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"d.OnDisable"}));
+    Journal().clear();
+    parent->SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    Journal().clear();
+    rt.Step(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c.Start", "c.Update", "c.LateUpdate"}));
+}
+
+TEST(Lifecycle, SwitchingOffRunsOnDisableAndStopsUpdates) {
+    Runtime rt;
+    auto* o = SceneObject::Create("a");
+    AddRecorder(o, "a");
+    rt.Step(0.1f);
+    Journal().clear();
+    o->SetActive(false);
+    rt.Step(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.OnDisable"}));
+}
+
+TEST(Lifecycle, DestructionHappensAtTheEndOfTheFrameAndRefsGoNull) {
+    Runtime rt;
+    auto* o = SceneObject::Create("a");
+    auto* child = SceneObject::Create("b", o->GetTransform());
+    AddRecorder(o, "a");
+    AddRecorder(child, "b");
+    rt.Step(0.1f);
+    Ref<SceneObject> ro(o), rc(child);
+    Journal().clear();
+    Destroy(o);
+    EXPECT_TRUE(ro);  // still there for the rest of the frame
+    rt.Step(0.1f);
+    EXPECT_FALSE(ro);
+    EXPECT_FALSE(rc);
+    EXPECT_TRUE(ro == nullptr);
+    // Updates still ran in the frame of the destroy request's flush, then disable and destroy.
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Update", "b.Update", "a.LateUpdate",
+                                                   "b.LateUpdate", "a.OnDisable", "b.OnDisable",
+                                                   "a.OnDestroy", "b.OnDestroy"}));
+    EXPECT_EQ(rt.GetScene().ComponentCount(), 0u);
+}
+
+TEST(Lifecycle, SceneLoadRunsEveryAwakeBeforeAnyStart) {
+    std::string dir = ::testing::TempDir() + "/lifecycle_assets";
+    std::filesystem::create_directories(dir + "/Scenes");
+    std::ofstream(dir + "/Scenes/Two.json") << R"({"name": "Two", "children": [
+        {"name": "A", "components": [{"type": "Recorder", "tag": "A"}]},
+        {"name": "B", "components": [{"type": "Recorder", "tag": "B"}]}]})";
+    Runtime rt({.assetsDir = dir});
+    Journal().clear();
+    rt.LoadSceneNow("Scenes/Two");
+    rt.Step(0.1f);
+    std::vector<std::string> expected = {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable",
+                                         "A.Start", "B.Start", "A.Update", "B.Update",
+                                         "A.LateUpdate", "B.LateUpdate"};
+    EXPECT_EQ(Journal(), expected);
+}
+
+TEST(Lifecycle, SceneLoadKeepsPersistentObjectsAndNotifies) {
+    std::string dir = ::testing::TempDir() + "/persist_assets";
+    std::filesystem::create_directories(dir + "/Scenes");
+    std::ofstream(dir + "/Scenes/S.json") << R"({"name": "S", "children": [{"name": "X"}]})";
+    Runtime rt({.assetsDir = dir});
+    auto* keep = SceneObject::Create("keep");
+    auto* gone = SceneObject::Create("gone");
+    DontDestroyOnLoad(keep);
+    Ref<SceneObject> rk(keep), rg(gone);
+    std::string loaded;
+    rt.OnSceneLoaded([&](const std::string& p) { loaded = p; });
+    rt.LoadScene("Scenes/S");
+    rt.Step(0.1f);
+    EXPECT_TRUE(rk);
+    EXPECT_FALSE(rg);
+    EXPECT_EQ(loaded, "Scenes/S");
+    EXPECT_EQ(rt.GetScene().Roots().size(), 2u);
+}
+
+TEST(Lifecycle, ComponentLookupsHonourInactiveObjects) {
+    Runtime rt;
+    auto* root = SceneObject::Create("root");
+    auto* mid = SceneObject::Create("mid", root->GetTransform());
+    auto* leaf = SceneObject::Create("leaf", mid->GetTransform());
+    auto* r = leaf->AddComponent<Recorder>();
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), r);
+    EXPECT_EQ(leaf->GetComponentInParent<Transform>(), leaf->GetTransform());
+    mid->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true), r);
+    EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+    EXPECT_EQ(FindObjectOfType<Recorder>(true), r);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 1u);
+}
+
+TEST(Lifecycle, RuntimesFollowOneAnother) {
+    for (int i = 0; i < 3; ++i) {
+        Runtime rt;
+        EXPECT_EQ(Runtime::Current(), &rt);
+        SceneObject::Create("x")->AddComponent<Recorder>();
+        rt.Step(0.1f);
+    }
+    EXPECT_EQ(Runtime::Current(), nullptr);
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "CoreTestComponents.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+
+using namespace engine;
+using coretest::Fields;
+
+namespace {
+const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/core";
+
+class TestType : public Asset {
+public:
+    int weight = 0;
+    std::shared_ptr<TestType> next;
+    void Reflect(FieldVisitor& v) override {
+        v("weight", weight);
+        v("next", next);
+    }
+};
+TIPTOE_ASSET(TestType);
+}  // namespace
+
+TEST(Template, LoadsFieldsReferencesAndRecords) {
+    Runtime rt({.assetsDir = kAssets});
+    Fields* prefab = Resources::Load<Fields>("Templates/Guard");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->GetSceneObject()->GetScene(), nullptr);  // a template copy never runs
+    Fields* g = Instantiate(prefab);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetName(), "Guard(Clone)");
+    EXPECT_EQ(g->count, 2);
+    EXPECT_EQ(g->mood, coretest::Mood::Alert);
+    EXPECT_EQ(g->names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(g->settings.strength, 2);
+    EXPECT_EQ(g->settings.steps, (std::vector<int>{1, 2}));
+    EXPECT_EQ(g->speed, 1.5f);  // omitted fields keep their defaults
+    ASSERT_TRUE(g->target);
+    EXPECT_EQ(g->target->GetName(), "Eyes");
+    EXPECT_TRUE(g->target->IsChildOf(g->GetTransform()));  // points into the copy
+    EXPECT_NEAR(g->target->Position().y, 1.6f, 1e-5f);
+    ASSERT_TRUE(g->peer);
+    EXPECT_EQ(g->peer->label, "legs");
+}
+
+TEST(Template, NestedTemplateWithOverrides) {
+    Runtime rt({.assetsDir = kAssets});
+    SceneObject* post = Instantiate(Resources::Load<SceneObject>("Templates/Post"));
+    ASSERT_NE(post, nullptr);
+    Transform* left = post->GetTransform()->Find("Left");
+    ASSERT_NE(left, nullptr);
+    auto* brain = left->GetComponent<Fields>();
+    EXPECT_EQ(brain->count, 9);             // overridden
+    EXPECT_EQ(brain->mood, coretest::Mood::Alert);  // kept from the nested template
+    EXPECT_NEAR(left->Position().x, -3, 1e-5f);
+    ASSERT_TRUE(brain->other);
+    EXPECT_EQ(brain->other->GetName(), "Flag");  // an override may reference the outer file
+    EXPECT_FALSE(brain->other->ActiveSelf());
+    EXPECT_TRUE(brain->target->IsChildOf(left));
+}
+
+TEST(Template, CloneOfLiveHierarchyRemapsInsideAndKeepsOutside) {
+    Runtime rt;
+    auto* outside = SceneObject::Create("outside");
+    auto* root = SceneObject::Create("root");
+    auto* child = SceneObject::Create("child", root->GetTransform());
+    auto* f = root->AddComponent<Fields>();
+    f->target = child->GetTransform();
+    f->other = outside;
+    f->label = "live";
+    auto* peer = child->AddComponent<Fields>();
+    f->peer = peer;
+    root->GetTransform()->SetPosition({1, 2, 3});
+    SceneObject* copy = Instantiate(root);
+    auto* cf = copy->GetComponent<Fields>();
+    EXPECT_EQ(cf->label, "live");
+    EXPECT_NE(cf->target.Get(), child->GetTransform());
+    EXPECT_TRUE(cf->target->IsChildOf(copy->GetTransform()));
+    EXPECT_EQ(cf->peer.Get(), cf->target->GetComponent<Fields>());
+    EXPECT_EQ(cf->other.Get(), outside);
+    EXPECT_NEAR(copy->GetTransform()->Position().z, 3, 1e-5f);
+}
+
+TEST(Template, DataAssetsAreCachedAndReferenceEachOther) {
+    Runtime rt({.assetsDir = kAssets});
+    auto box = Resources::Load<TestType>("Types/Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->weight, 4);
+    ASSERT_TRUE(box->next);
+    EXPECT_EQ(box->next->weight, 9);
+    EXPECT_EQ(box->next, Resources::Load<TestType>("Types/Crate"));  // one instance per path
+    EXPECT_EQ(box->GetName(), "Box");
+    EXPECT_EQ(Resources::Load<TestType>("Types/Missing"), nullptr);
+    EXPECT_EQ(Resources::Load<TestType>("../core/Types/Box"), nullptr);
+    EXPECT_EQ(Resources::LoadAll<TestType>("Types").size(), 2u);
+    box.reset();
+    EXPECT_GE(rt.GetResources().UnloadUnusedAssets(), 2);
+}
+
+TEST(Template, BrokenFilesFailWholeWithOneLineNamingFileAndField) {
+    struct Case {
+        const char* path;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"Broken/WrongType", "Bad.components[0](Fields).count: expected an integer"},
+        {"Broken/UnknownField", "cuont: no such field"},
+        {"Broken/UnknownType", "unknown component type 'Nope'"},
+        {"Broken/MissingRef", "target: no object or component with id 'ghost'"},
+        {"Broken/Malformed", "malformed JSON"},
+        {"Broken/MissingTemplate", "missing template 'Templates/Nowhere'"},
+        {"Broken/BadEnum", "'Sleepy' is not one of Calm, Alert"},
+        {"Broken/Loop", "template includes itself"},
+    };
+    Runtime rt({.assetsDir = kAssets});
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Resources::Load<SceneObject>(c.path), nullptr) << c.path;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.path;
+        const std::string& line = log.Errors()[0];
+        EXPECT_NE(line.find(std::string(c.path) + ".json"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.mentions), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+    EXPECT_EQ(rt.GetScene().Roots().size(), 0u);  // nothing half-built reached the scene
+}
