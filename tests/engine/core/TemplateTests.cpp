@@ -121,7 +121,7 @@ TEST(Template, BrokenFilesFailWholeWithOneLineNamingFileAndField) {
         LogCapture log;
         EXPECT_EQ(Resources::Load<SceneObject>(c.path), nullptr) << c.path;
         ASSERT_EQ(log.Errors().size(), 1u) << c.path;
-        const std::string& line = log.Errors()[0];
+        const std::string line = log.Errors()[0];
         EXPECT_NE(line.find(std::string(c.path) + ".json"), std::string::npos) << line;
         EXPECT_NE(line.find(c.mentions), std::string::npos) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
