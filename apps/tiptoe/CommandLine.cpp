@@ -1,0 +1,81 @@
+#include "apps/tiptoe/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tiptoe {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tiptoe";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tiptoe";
+    return ".tiptoe";
+}
+
+std::string DefaultAssetsDir() {
+    if (fs::is_directory("assets")) return "assets";
+    return TIPTOE_ASSETS_DIR;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "tiptoe: %s\n", message.c_str());
+    return 2;
+}
+}  // namespace
+
+std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
+    Options o;
+    CLI::App app{"Tiptoe: carry things past the guards."};
+    app.add_flag("--headless", o.headless, "run without a window, as fast as possible");
+    app.add_option("--frames", o.frames, "number of frames to run")->check(CLI::Range(0, 100000000));
+    app.add_option("--dt", o.dt, "seconds per frame in headless runs")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--seed", o.seed, "seed of the random source");
+    app.add_option("--data-dir", o.dataDir, "folder of the settings database");
+    app.add_option("--assets", o.assetsDir, "resources root")->check(CLI::ExistingDirectory);
+    std::vector<std::string> prefs;
+    app.add_option("--pref", prefs, "preset a stored setting, KEY=VALUE")->allow_extra_args(false);
+    app.add_option("--scene", o.scene, "scene asset to load");
+    app.add_option("--input", o.inputScript, "replay an input timeline")->check(CLI::ExistingFile);
+    app.add_flag("--autoplay", o.autoplay, "let a bot play");
+    auto* shot = app.add_option("--screenshot", o.screenshot, "write a frame as PNG");
+    auto* at = app.add_option("--at", o.screenshotFrame, "frame of the screenshot")->check(CLI::Range(1, 100000000));
+    shot->needs(at);
+    at->needs(shot);
+    app.add_flag("--trace-events", o.traceEvents, "print EVENT <name> for every bus event");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        exitCode = app.exit(e);
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        for (char& c : what)
+            if (c == '\n') c = ' ';
+        exitCode = Fail(what);
+        return std::nullopt;
+    }
+    for (const std::string& p : prefs) {
+        size_t eq = p.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            exitCode = Fail("--pref: expected KEY=VALUE, got '" + p + "'");
+            return std::nullopt;
+        }
+        o.prefs.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+    }
+    if (o.scene.empty() || o.scene.find("..") != std::string::npos) {
+        exitCode = Fail("--scene: expected a scene path inside the resources, such as Scenes/Main");
+        return std::nullopt;
+    }
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    if (o.assetsDir.empty()) o.assetsDir = DefaultAssetsDir();
+    if (o.headless && o.frames < 0) o.frames = 600;
+    exitCode = 0;
+    return o;
+}
+
+}  // namespace tiptoe

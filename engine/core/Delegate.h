@@ -56,6 +56,9 @@ public:
         if constexpr (std::is_base_of_v<Object, T>) owner_ = object, owned_ = true;
     }
 
+    // The object that owns it (nullptr for a free lambda), and whether it has one.
+    bool HasOwner() const { return owned_; }
+    Object* Owner() const { return owner_.Get(); }
     // False once the owner is gone (or when empty).
     bool IsAlive() const { return fn_ && (!owned_ || owner_); }
     R operator()(Args... args) const { return fn_(std::forward<Args>(args)...); }
