@@ -19,11 +19,20 @@ bool EventManager::RecordKey::operator<(const RecordKey& o) const {
     return std::memcmp(listener.method.data(), o.listener.method.data(), listener.method.size()) < 0;
 }
 
+EventManager::List& EventManager::Writable(const std::string& eventName) {
+    std::shared_ptr<List>& list = eventsDict_[eventName];
+    if (!list)
+        list = std::make_shared<List>();
+    else if (list.use_count() > 1)
+        list = std::make_shared<List>(*list);  // a dispatch is walking the old one
+    return *list;
+}
+
 EventManager::Remover EventManager::AddRawListener(const std::string& eventName,
                                                    RawListener listener, engine::Object* owner) {
     const std::uint64_t id = nextId_++;
-    eventsDict_[eventName].push_back({id, std::move(listener), engine::Ref<engine::Object>(owner),
-                                      owner != nullptr});
+    Writable(eventName).push_back({id, std::move(listener), {}, engine::Ref<engine::Object>(owner),
+                                   owner != nullptr});
     engine::Ref<EventManager> bus(this);
     return [bus, eventName, id] {
         if (bus) bus->Erase(eventName, id);
@@ -36,8 +45,10 @@ EventManager::Remover EventManager::AddListener(const std::string& eventName, Pl
     if (existingActionsDict_.count(key)) throw DuplicateListenerError(eventName);
     engine::Object* owner = action.HasOwner() ? action.Owner() : nullptr;
     if (action.HasOwner() && !owner) return [] {};  // its owner is already gone
-    Remover remover = AddRawListener(eventName, [action](const Payload&) { action(); }, owner);
-    existingActionsDict_[key] = eventsDict_[eventName].back().id;
+    Remover remover = AddRawListener(eventName, nullptr, owner);
+    Entry& entry = eventsDict_[eventName]->back();
+    entry.plain = std::move(action);
+    existingActionsDict_[key] = entry.id;
     return remover;
 }
 
@@ -50,44 +61,48 @@ void EventManager::RemoveListener(const std::string& eventName, const PlainListe
 }
 
 void EventManager::Erase(const std::string& eventName, std::uint64_t id) {
-    auto it = eventsDict_.find(eventName);
-    if (it == eventsDict_.end()) return;
+    if (!eventsDict_.count(eventName)) return;
     // The entry stays in the dictionary even when its list becomes empty.
-    std::erase_if(it->second, [id](const Entry& e) { return e.id == id; });
+    std::erase_if(Writable(eventName), [id](const Entry& e) { return e.id == id; });
 }
 
 void EventManager::DropDeadRecords() {
     for (auto& [name, list] : eventsDict_) {
-        for (const Entry& e : list) {
+        bool dead = false;
+        for (const Entry& e : *list) {
             if (e.Alive()) continue;
+            dead = true;
             std::erase_if(existingActionsDict_, [&](const auto& r) { return r.second == e.id; });
         }
-        std::erase_if(list, [](const Entry& e) { return !e.Alive(); });
+        if (dead) std::erase_if(Writable(name), [](const Entry& e) { return !e.Alive(); });
     }
 }
 
 void EventManager::InvokeEvent(const std::string& eventName, const Payload& obj) {
     if (traceEvents) engine::Log::Info("EVENT " + eventName);
     auto it = eventsDict_.find(eventName);
-    if (it == eventsDict_.end() || it->second.empty()) return;
+    if (it == eventsDict_.end() || it->second->empty()) return;
     // The list as it was at the raise: registrations made by listeners count from the next one.
-    const std::vector<Entry> snapshot = it->second;
-    engine::Ref<EventManager> self(this);
+    const std::shared_ptr<const List> snapshot = it->second;
     bool sawDead = false;
-    for (const Entry& e : snapshot) {
+    for (const Entry& e : *snapshot) {
         if (!e.Alive()) {
             sawDead = true;
             continue;
         }
-        e.fn(obj);
-        if (!self) return;  // a listener tore the bus down
+        if (e.raw)
+            e.raw(obj);
+        else
+            e.plain();
     }
+    // Listeners may destroy objects, never the bus itself mid-frame: destruction waits for the
+    // end of the frame.
     if (sawDead) DropDeadRecords();
 }
 
 size_t EventManager::ListenerCount(const std::string& eventName) const {
     auto it = eventsDict_.find(eventName);
-    return it == eventsDict_.end() ? 0 : it->second.size();
+    return it == eventsDict_.end() ? 0 : it->second->size();
 }
 
 namespace event_detail {

@@ -9,6 +9,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -66,11 +67,16 @@ public:
 private:
     struct Entry {
         std::uint64_t id;
-        RawListener fn;
+        RawListener raw;      // typed and raw listeners
+        PlainListener plain;  // plain listeners, called without the payload
         engine::Ref<engine::Object> owner;
         bool owned;
         bool Alive() const { return !owned || owner; }
     };
+    // Copy-on-write: a dispatch holds the list it started with while listeners change the
+    // dictionary's list, and a raise costs no copy of the listeners.
+    using List = std::vector<Entry>;
+    List& Writable(const std::string& eventName);
     struct RecordKey {
         std::string name;
         engine::DelegateKey listener;
@@ -79,7 +85,7 @@ private:
     void Erase(const std::string& eventName, std::uint64_t id);
     void DropDeadRecords();
 
-    std::unordered_map<std::string, std::vector<Entry>> eventsDict_;
+    std::unordered_map<std::string, std::shared_ptr<List>> eventsDict_;
     std::map<RecordKey, std::uint64_t> existingActionsDict_;
     std::uint64_t nextId_ = 1;
 };
