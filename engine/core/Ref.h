@@ -42,11 +42,8 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return GetObject() != nullptr; }
+    // Comparisons (with refs, pointers and nullptr) go through this conversion.
     operator T*() const { return Get(); }
-
-    friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
-    friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
-    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 };
 
 }  // namespace engine

@@ -62,7 +62,10 @@ void Resume1000Routines(benchmark::State& state) {
     auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
     for (int i = 0; i < 1000; ++i) w->StartRoutine(w->Loop());
     int frame = 1;
-    for (auto _ : state) rt.Routines().ResumeFrameWaits(++frame, frame, frame);
+    for (auto _ : state) {
+        ++frame;
+        rt.Routines().ResumeFrameWaits(frame, frame, frame);
+    }
 }
 BENCHMARK(Resume1000Routines);
 
