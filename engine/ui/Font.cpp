@@ -1,0 +1,171 @@
+#include "engine/ui/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class FontFace {
+public:
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0;
+    float ScaleFor(float size) const { return stbtt_ScaleForPixelHeight(&info, size); }
+};
+
+std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
+    std::vector<std::uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms and surrogates are not characters.
+        static const std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// --- atlas -----------------------------------------------------------------------------------
+
+FontAtlas::FontAtlas(FontFace& face, int pixelSize)
+    : face_(face), pixelSize_(pixelSize), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0) {
+    for (size_t i = 0; i < pixels_.size(); i += 4) pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 255;
+}
+
+const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) return it->second;
+    GlyphInfo& g = glyphs_[cp];
+    float scale = face_.ScaleFor(static_cast<float>(pixelSize_));
+    int x0, y0, x1, y1;
+    stbtt_GetCodepointBitmapBox(&face_.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    int w = x1 - x0, h = y1 - y0;
+    g.offsetX = static_cast<float>(x0);
+    g.offsetY = static_cast<float>(y0);
+    if (w <= 0 || h <= 0) {  // a space: placed, nothing to draw
+        g.valid = true;
+        return g;
+    }
+    if (penX_ + w + 1 > kSize) penX_ = 1, penY_ += rowHeight_ + 1, rowHeight_ = 0;
+    if (penY_ + h + 1 > kSize) {
+        if (!full_) Log::Error("Font atlas full at size " + std::to_string(pixelSize_) + "; some characters are not drawn");
+        full_ = true;
+        return g;
+    }
+    std::vector<unsigned char> bitmap(static_cast<size_t>(w) * h);
+    stbtt_MakeCodepointBitmap(&face_.info, bitmap.data(), w, h, w, scale, scale, static_cast<int>(cp));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels_[(static_cast<size_t>(penY_ + y) * kSize + penX_ + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * w + x];
+    g.x = penX_, g.y = penY_, g.width = w, g.height = h, g.valid = true;
+    penX_ += w + 1;
+    rowHeight_ = std::max(rowHeight_, h);
+    dirty_ = true;
+    return g;
+}
+
+const std::shared_ptr<Texture>& FontAtlas::GetTexture() {
+    if (!texture_) {
+        texture_ = Texture::FromPixels(kSize, kSize, pixels_);
+        dirty_ = false;
+    } else if (dirty_) {
+        texture_->SetPixels(kSize, kSize, pixels_);
+        dirty_ = false;
+    }
+    return texture_;
+}
+
+// --- font ------------------------------------------------------------------------------------
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::LoadFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::Error(file + ": font file not found");
+        return nullptr;
+    }
+    auto face = std::make_unique<FontFace>();
+    face->data.assign(std::istreambuf_iterator<char>(in), {});
+    int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+    if (face->data.size() < 12 || offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+        Log::Error(file + ": not a TrueType font");
+        return nullptr;
+    }
+    stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
+    auto font = std::make_shared<Font>();
+    font->face_ = std::move(face);
+    return font;
+}
+
+std::shared_ptr<Font> Font::Default() {
+    static std::shared_ptr<Font> font = LoadFile(kDefaultFile);
+    return font;
+}
+
+float Font::Ascent(float size) const { return face_->ascent * face_->ScaleFor(size); }
+float Font::Descent(float size) const { return face_->descent * face_->ScaleFor(size); }
+float Font::LineHeight(float size) const {
+    return (face_->ascent - face_->descent + face_->lineGap) * face_->ScaleFor(size);
+}
+float Font::Advance(std::uint32_t cp, float size) const {
+    int advance, lsb;
+    stbtt_GetCodepointHMetrics(&face_->info, static_cast<int>(cp), &advance, &lsb);
+    return advance * face_->ScaleFor(size);
+}
+float Font::Kerning(std::uint32_t a, std::uint32_t b, float size) const {
+    return stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(a), static_cast<int>(b)) *
+           face_->ScaleFor(size);
+}
+bool Font::HasGlyph(std::uint32_t cp) const {
+    return stbtt_FindGlyphIndex(&face_->info, static_cast<int>(cp)) != 0;
+}
+
+FontAtlas& Font::Atlas(int pixelSize) {
+    auto& slot = atlases_[pixelSize];
+    if (!slot) slot = std::make_unique<FontAtlas>(*face_, pixelSize);
+    return *slot;
+}
+
+namespace {
+const bool registered = [] {
+    Resources::RegisterLoader(typeid(Font), {".ttf"}, [](const std::string& file) -> std::shared_ptr<Asset> {
+        auto font = Font::LoadFile(file);
+        if (!font) throw AssetError(file + ": unusable font");
+        return font;
+    });
+    return true;
+}();
+}  // namespace
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+
+// A TrueType font for interface text, with glyph atlases made on demand: one atlas per pixel
+// size, filled as new characters are first drawn. "Fonts/Name" loads assets/Fonts/Name.ttf;
+// Default() is DejaVu Sans from the system's fonts.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Texture;
+class FontFace;
+
+// Where a glyph sits in its atlas and how it is placed on the pen line, in atlas pixels.
+struct GlyphInfo {
+    int x = 0, y = 0, width = 0, height = 0;  // in the atlas, row 0 at the top
+    float offsetX = 0, offsetY = 0;           // bitmap's top-left from the pen, y down
+    bool valid = false;
+};
+
+class FontAtlas {
+public:
+    FontAtlas(FontFace& face, int pixelSize);
+    const GlyphInfo& Glyph(std::uint32_t codepoint);
+    // The atlas texture with every glyph asked for so far.
+    const std::shared_ptr<Texture>& GetTexture();
+    int PixelSize() const { return pixelSize_; }
+    static constexpr int kSize = 1024;
+
+private:
+    FontFace& face_;
+    int pixelSize_;
+    std::vector<std::uint8_t> pixels_;
+    std::unordered_map<std::uint32_t, GlyphInfo> glyphs_;
+    std::shared_ptr<Texture> texture_;
+    int penX_ = 1, penY_ = 1, rowHeight_ = 0;
+    bool dirty_ = true, full_ = false;
+};
+
+class Font : public Asset {
+public:
+    // Reads a .ttf file; gives none and logs one line naming the file when it is unusable.
+    static std::shared_ptr<Font> LoadFile(const std::string& file);
+    static std::shared_ptr<Font> Default();
+    static constexpr const char* kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ~Font() override;
+
+    // Metrics at a font size (the height from descender to ascender), in the same units.
+    float Ascent(float size) const;
+    float Descent(float size) const;  // negative, below the baseline
+    float LineHeight(float size) const;
+    float Advance(std::uint32_t codepoint, float size) const;
+    float Kerning(std::uint32_t a, std::uint32_t b, float size) const;
+    bool HasGlyph(std::uint32_t codepoint) const;
+    FontAtlas& Atlas(int pixelSize);
+
+private:
+    std::unique_ptr<FontFace> face_;
+    std::unordered_map<int, std::unique_ptr<FontAtlas>> atlases_;
+};
+
+// UTF-8 to code points; a broken sequence gives U+FFFD and decoding goes on.
+std::vector<std::uint32_t> DecodeUtf8(std::string_view text);
+
+}  // namespace engine

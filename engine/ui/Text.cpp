@@ -1,0 +1,162 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Reflection.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+Font* Text::GetFont() const { return font ? font.get() : Font::Default().get(); }
+
+std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
+    std::vector<Line> lines;
+    Font* f = GetFont();
+    if (!f) return lines;
+    auto cps = DecodeUtf8(text);
+    float fs = static_cast<float>(size);
+    Line line;
+    size_t lastSpace = std::string::npos;  // index in line.chars of the last space
+    auto widthOf = [&](const std::vector<std::uint32_t>& chars, size_t n) {
+        float w = 0;
+        for (size_t i = 0; i < n; ++i) {
+            w += f->Advance(chars[i], fs);
+            if (i + 1 < n) w += f->Kerning(chars[i], chars[i + 1], fs);
+        }
+        return w;
+    };
+    auto finish = [&](Line& l) {
+        while (!l.chars.empty() && l.chars.back() == ' ') l.chars.pop_back();
+        l.width = widthOf(l.chars, l.chars.size());
+        lines.push_back(std::move(l));
+        l = Line{};
+        lastSpace = std::string::npos;
+    };
+    for (std::uint32_t cp : cps) {
+        if (cp == '\r') continue;
+        if (cp == '\n') {
+            finish(line);
+            continue;
+        }
+        if (cp == ' ' && line.chars.empty() && !lines.empty() && wrap) continue;  // no leading space after a wrap
+        line.chars.push_back(cp);
+        if (cp == ' ') lastSpace = line.chars.size() - 1;
+        if (!wrap || line.chars.size() < 2 || widthOf(line.chars, line.chars.size()) <= maxWidth + 0.01f) continue;
+        // Too long: break after the last space, or inside a word longer than the line.
+        Line rest;
+        if (lastSpace != std::string::npos) {
+            rest.chars.assign(line.chars.begin() + static_cast<long>(lastSpace) + 1, line.chars.end());
+            line.chars.resize(lastSpace);
+        } else {
+            rest.chars.push_back(line.chars.back());
+            line.chars.pop_back();
+        }
+        finish(line);
+        line = std::move(rest);
+        for (size_t i = 0; i < line.chars.size(); ++i)
+            if (line.chars[i] == ' ') lastSpace = i;
+    }
+    finish(line);
+    return lines;
+}
+
+bool Text::Fits(int size, const Rect& r) const {
+    Font* f = GetFont();
+    auto lines = Layout(size, r.width);
+    float h = f->LineHeight(static_cast<float>(size)) * lineSpacing * static_cast<float>(lines.size());
+    if (h > r.height + 0.01f) return false;
+    for (const Line& l : lines)
+        if (l.width > r.width + 0.01f) return false;
+    return true;
+}
+
+int Text::EffectiveFontSize() const {
+    RectTransform* rt = GetRectTransform();
+    if (!resizeTextForBestFit || !rt || !GetFont()) return fontSize;
+    Rect r = rt->GetRect();
+    int lo = std::max(1, resizeTextMinSize), hi = std::max(lo, resizeTextMaxSize);
+    if (Fits(hi, r)) return hi;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (Fits(mid, r) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+void Text::Populate(UIDrawContext& ctx) {
+    RectTransform* rt = GetRectTransform();
+    Font* f = GetFont();
+    if (!rt || !f || text.empty()) return;
+    Rect r = rt->GetRect();
+    int size = EffectiveFontSize();
+    float fs = static_cast<float>(size);
+    auto lines = Layout(size, r.width);
+    float lineHeight = f->LineHeight(fs) * lineSpacing;
+    float textHeight = lineHeight * static_cast<float>(lines.size());
+    float top = r.yMax() - (r.height - textHeight) * AnchorFractionFromTop(alignment);
+    // Glyphs come from the atlas of the on-screen pixel size; ratio turns atlas pixels back
+    // into canvas units.
+    int pixelSize = std::max(1, static_cast<int>(std::lround(fs * ctx.canvasScale)));
+    float ratio = fs / static_cast<float>(pixelSize);
+    FontAtlas& atlas = f->Atlas(pixelSize);
+    Color c = DrawColor();
+    c.a *= ctx.alpha;
+    const float inv = 1.f / FontAtlas::kSize;
+    float baseline = top - f->Ascent(fs) - (lineHeight - f->LineHeight(fs)) * 0.5f;
+    for (const Line& line : lines) {
+        float pen = r.xMin() + (r.width - line.width) * AnchorFractionX(alignment);
+        for (size_t i = 0; i < line.chars.size(); ++i) {
+            std::uint32_t cp = line.chars[i];
+            const GlyphInfo& g = atlas.Glyph(f->HasGlyph(cp) ? cp : 0xFFFD);
+            if (g.valid && g.width > 0) {
+                Rect quad{pen + g.offsetX * ratio, baseline - (g.offsetY + g.height) * ratio,
+                          g.width * ratio, g.height * ratio};
+                Rect uv{g.x * inv, (g.y + g.height) * inv, g.width * inv, -g.height * inv};
+                AddRect(ctx, quad, uv, c);
+            }
+            pen += f->Advance(cp, fs);
+            if (i + 1 < line.chars.size()) pen += f->Kerning(cp, line.chars[i + 1], fs);
+        }
+        baseline -= lineHeight;
+    }
+    ctx.texture = atlas.GetTexture().get();
+}
+
+float Text::PreferredWidth() const {
+    float w = 0;
+    Font* f = GetFont();
+    if (!f) return 0;
+    bool saved = wrap;
+    const_cast<Text*>(this)->wrap = false;
+    for (const Line& l : Layout(fontSize, 1e9f)) w = std::max(w, l.width);
+    const_cast<Text*>(this)->wrap = saved;
+    return std::ceil(w);
+}
+
+float Text::PreferredHeight() const {
+    Font* f = GetFont();
+    RectTransform* rt = GetRectTransform();
+    if (!f || !rt) return 0;
+    auto lines = Layout(fontSize, rt->GetRect().width);
+    return std::ceil(f->LineHeight(static_cast<float>(fontSize)) * lineSpacing * static_cast<float>(lines.size()));
+}
+
+void Text::Reflect(FieldVisitor& v) {
+    Graphic::Reflect(v);
+    v("text", text);
+    v("font", font);
+    v("fontSize", fontSize);
+    v("lineSpacing", lineSpacing);
+    v("alignment", alignment);
+    v("wrap", wrap);
+    v("resizeTextForBestFit", resizeTextForBestFit);
+    v("resizeTextMinSize", resizeTextMinSize);
+    v("resizeTextMaxSize", resizeTextMaxSize);
+}
+
+TIPTOE_COMPONENT(Text);
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+#include "engine/ui/UIRenderer.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UISystem.h"
+
+namespace engine {
+
+namespace {
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTex, vUv) * vColor;
+}
+)";
+
+GLuint Compile(GLenum kind, const std::string& source) {
+    GLuint s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(std::string("UI shader does not compile: ") + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+}  // namespace
+
+UIRenderer::~UIRenderer() {
+    if (GpuResource::ContextAlive()) ReleaseGpu();
+}
+
+void UIRenderer::ReleaseGpu() {
+    if (program_) glDeleteProgram(program_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (white_) glDeleteTextures(1, &white_);
+    program_ = vao_ = vbo_ = ibo_ = white_ = 0;
+}
+
+bool UIRenderer::Init() {
+    if (program_) return true;
+    if (failed_) return false;
+    std::string prefix = gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    GLuint vs = Compile(GL_VERTEX_SHADER, prefix + kVertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + kFragment);
+    if (!vs || !fs) {
+        failed_ = true;
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        Log::Error("UI shader does not link");
+        glDeleteProgram(program_);
+        program_ = 0;
+        failed_ = true;
+        return false;
+    }
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    texLoc_ = glGetUniformLocation(program_, "uTex");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glBindVertexArray(0);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    TrackGpu();
+    return true;
+}
+
+void UIRenderer::Draw(UIDrawList& list, int width, int height) {
+    if (list.batches.empty() || width <= 0 || height <= 0 || !Init()) return;
+    glUseProgram(program_);
+    glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(texLoc_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.mesh.vertices.size() * sizeof(UIVertex)),
+                 list.mesh.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.mesh.indices.size() * sizeof(std::uint32_t)),
+                 list.mesh.indices.data(), GL_STREAM_DRAW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Straight alpha in, and the framebuffer's alpha stays opaque for screenshots.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const UIBatch& b : list.batches) {
+        GLuint tex = white_;
+        if (b.texture) {
+            GLuint h = const_cast<Texture*>(b.texture)->Handle();
+            if (h) tex = h;
+        }
+        glBindTexture(GL_TEXTURE_2D, tex);
+        if (b.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(b.clip->x), static_cast<GLint>(b.clip->y),
+                      static_cast<GLsizei>(b.clip->width + 0.5f), static_cast<GLsizei>(b.clip->height + 0.5f));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void UISystem::Draw(int width, int height) {
+    SetScreenSize(width, height);
+    if (!renderer_) {
+        bool gles = false;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (version && std::string(version).find("OpenGL ES") != std::string::npos) gles = true;
+        renderer_ = std::make_unique<UIRenderer>(gles);
+    }
+    UIDrawList list;
+    BuildDrawList(list);
+    renderer_->Draw(list, width, height);
+}
+
+}  // namespace engine

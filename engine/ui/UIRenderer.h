@@ -1,0 +1,30 @@
+#pragma once
+
+// Draws a UI draw list with GL: one dynamic vertex and index buffer, one shader, one draw per
+// batch (a texture change or a clip change starts a new batch). Made lazily on the first draw,
+// while the window's context is current.
+
+#include <epoxy/gl.h>
+
+#include "engine/render/GpuResource.h"
+
+namespace engine {
+
+struct UIDrawList;
+
+class UIRenderer : public GpuResource {
+public:
+    explicit UIRenderer(bool gles) : gles_(gles) {}
+    ~UIRenderer() override;
+    void Draw(UIDrawList& list, int width, int height);
+    void ReleaseGpu() override;
+
+private:
+    bool Init();
+    bool gles_;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    GLint screenLoc_ = -1, texLoc_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,365 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRenderer.h"
+
+namespace engine {
+
+namespace {
+
+// A graphic in draw order, with what it inherits from above.
+struct DrawItem {
+    Graphic* graphic;
+    float alpha;
+    bool blocks;
+    std::optional<Rect> clip;
+};
+
+std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
+    if (!a) return b;
+    Vector2 lo = glm::max(a->Min(), b.Min()), hi = glm::min(a->Max(), b.Max());
+    return Rect::MinMax(lo, glm::max(lo, hi));
+}
+
+void Collect(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip,
+             std::vector<DrawItem>& out) {
+    if (!o->ActiveInHierarchy()) return;
+    bool resetGroups = false;
+    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
+        if (!g->IsEnabled()) continue;
+        if (g->ignoreParentGroups) resetGroups = true;
+    }
+    if (resetGroups) alpha = 1, blocks = true;
+    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
+        if (!g->IsEnabled()) continue;
+        alpha *= g->alpha;
+        blocks = blocks && g->blocksRaycasts;
+    }
+    if (auto* mask = o->GetComponent<RectMask>(); mask && mask->IsEnabled())
+        if (auto* rt = o->GetComponent<RectTransform>()) clip = Intersect(clip, rt->ScreenRect());
+    for (Graphic* g : o->GetComponents<Graphic>())
+        if (g->IsEnabled()) out.push_back({g, alpha, blocks, clip});
+    for (const auto& child : o->Children()) Collect(child.get(), alpha, blocks, clip, out);
+}
+
+template <class H>
+SceneObject* FindHandler(SceneObject* from) {
+    for (SceneObject* o = from; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled()) return o;
+    return nullptr;
+}
+
+template <class H, class Fn>
+void Execute(SceneObject* target, Fn&& fn) {
+    if (!target) return;
+    std::vector<Ref<Component>> handlers;
+    for (const auto& c : target->Components())
+        if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled()) handlers.emplace_back(c.get());
+    for (auto& ref : handlers)
+        if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) fn(*dynamic_cast<H*>(c));
+}
+
+// "left,top,right,bottom" in pixels.
+std::optional<SafeAreaInsets> ParseInsets(const char* text) {
+    std::stringstream in(text);
+    SafeAreaInsets s;
+    char c1 = 0, c2 = 0, c3 = 0;
+    if (!(in >> s.left >> c1 >> s.top >> c2 >> s.right >> c3 >> s.bottom) || c1 != ',' ||
+        c2 != ',' || c3 != ',')
+        return std::nullopt;
+    if (s.left < 0 || s.top < 0 || s.right < 0 || s.bottom < 0) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
+UISystem::UISystem(Runtime& runtime) : Subsystem(runtime) {
+    // Desktop builds have no platform inset API; phones and tests set the insets in code, and
+    // a notch can be simulated with TIPTOE_SAFE_AREA="left,top,right,bottom".
+    if (const char* env = std::getenv("TIPTOE_SAFE_AREA")) {
+        if (auto s = ParseInsets(env))
+            insets_ = *s;
+        else
+            Log::Error(std::string("TIPTOE_SAFE_AREA: expected four pixel counts "
+                                   "\"left,top,right,bottom\", got \"") + env + "\"");
+    }
+}
+
+UISystem::~UISystem() = default;
+
+void UISystem::SetScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    width_ = width;
+    height_ = height;
+}
+
+Rect UISystem::SafeRect() const {
+    float w = std::max(0.f, width_ - insets_.left - insets_.right);
+    float h = std::max(0.f, height_ - insets_.top - insets_.bottom);
+    return {insets_.left, insets_.bottom, w, h};
+}
+
+std::vector<Canvas*> UISystem::Canvases() const {
+    std::vector<Canvas*> out;
+    for (Canvas* c : GetRuntime().GetScene().FindObjectsOfType<Canvas>()) {
+        if (!c->IsEnabled()) continue;
+        SceneObject* parent = c->GetSceneObject()->Parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // nested: part of its root
+        out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return out;
+}
+
+void UISystem::ForceUpdateCanvases() {
+    for (Canvas* c : Canvases()) {
+        c->Refresh(width_, height_);
+        LayoutRebuilder::ForceRebuildLayoutImmediate(c->GetRectTransform());
+        c->GetSceneObject()->ForEachInHierarchy([](SceneObject* o) {
+            if (auto* rt = o->GetComponent<RectTransform>()) rt->Sync();
+        });
+    }
+}
+
+std::vector<Graphic*> UISystem::RaycastAll(const Vector2& screen) const {
+    std::vector<DrawItem> items;
+    for (Canvas* c : Canvases()) Collect(c->GetSceneObject(), 1, true, std::nullopt, items);
+    std::vector<Graphic*> hits;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        Graphic* g = it->graphic;
+        if (!g->raycastTarget || !it->blocks) continue;
+        if (it->clip && !it->clip->Contains(screen)) continue;
+        RectTransform* rt = g->GetRectTransform();
+        if (!rt) continue;
+        Vector2 local = rt->ScreenToLocal(screen);
+        if (rt->GetRect().Contains(local) && g->IsRaycastLocationValid(local)) hits.push_back(g);
+    }
+    return hits;
+}
+
+Graphic* UISystem::Raycast(const Vector2& screen) const {
+    auto hits = RaycastAll(screen);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+UISystem::Pointer& UISystem::PointerFor(int id) {
+    Pointer& p = pointers_[id];
+    p.data.pointerId = id;
+    return p;
+}
+
+void UISystem::UpdateHover(Pointer& p, SceneObject* hit) {
+    SceneObject* old = p.hover.Get();
+    if (old == hit) return;
+    // Exit what the pointer left, enter what it reached: objects common to both chains
+    // (a button's parent panel) see neither.
+    auto chain = [](SceneObject* o) {
+        std::vector<SceneObject*> v;
+        for (; o; o = o->Parent()) v.push_back(o);
+        return v;
+    };
+    auto oldChain = chain(old), newChain = chain(hit);
+    auto contains = [](const std::vector<SceneObject*>& v, SceneObject* o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
+    p.data.pointerEnter = hit;
+    for (SceneObject* o : oldChain)
+        if (!contains(newChain, o))
+            Execute<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(p.data); });
+    for (SceneObject* o : newChain)
+        if (!contains(oldChain, o))
+            Execute<IPointerEnterHandler>(o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(p.data); });
+    p.hover = hit;
+}
+
+void UISystem::Select(SceneObject* object) {
+    if (selected_.Get() == object) return;
+    SceneObject* old = selected_.Get();
+    selected_ = object;
+    if (old)
+        for (Button* b : old->GetComponents<Button>()) b->SetSelected(false);
+    if (object)
+        for (Button* b : object->GetComponents<Button>()) b->SetSelected(true);
+}
+
+void UISystem::PointerDown(int id, const Vector2& screen) {
+    Pointer& p = PointerFor(id);
+    if (p.down) PointerUp(id, p.data.position);
+    Graphic* g = Raycast(screen);
+    SceneObject* hit = g ? g->GetSceneObject() : nullptr;
+    p.data.delta = screen - p.data.position;
+    p.data.position = p.data.pressPosition = screen;
+    p.data.dragging = false;
+    p.data.useDragThreshold = true;
+    p.down = true;
+    UpdateHover(p, hit);
+
+    SceneObject* press = FindHandler<IPointerDownHandler>(hit);
+    SceneObject* click = FindHandler<IPointerClickHandler>(hit);
+    p.click = click;
+    p.data.eligibleForClick = click != nullptr;
+    p.data.pointerPress = press ? press : click;
+    p.press = p.data.pointerPress;
+    Select(FindHandler<Button>(hit));
+    if (press) Execute<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(p.data); });
+    p.drag = FindHandler<IDragHandler>(hit);
+    p.data.pointerDrag = p.drag.Get();
+}
+
+void UISystem::PointerMove(int id, const Vector2& screen) {
+    Pointer& p = PointerFor(id);
+    p.data.delta = screen - p.data.position;
+    p.data.position = screen;
+    if (!p.down) {
+        if (id < 0) {  // only the mouse hovers; a lifted finger is nowhere
+            Graphic* g = Raycast(screen);
+            UpdateHover(p, g ? g->GetSceneObject() : nullptr);
+        }
+        return;
+    }
+    Graphic* g = Raycast(screen);
+    UpdateHover(p, g ? g->GetSceneObject() : nullptr);
+    SceneObject* drag = p.drag.Get();
+    if (!drag) return;
+    if (!p.data.dragging) {
+        float moved = glm::length(screen - p.data.pressPosition);
+        if (p.data.useDragThreshold && moved < dragThreshold) return;
+        p.data.dragging = true;
+        // A drag taken by another object (a scroll view around a button) ends the press.
+        if (p.press && p.press.Get() != drag) {
+            Execute<IPointerUpHandler>(p.press.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
+            p.press = nullptr;
+            p.data.pointerPress = nullptr;
+            p.data.eligibleForClick = false;
+        }
+        Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(p.data); });
+    }
+    if (p.drag) Execute<IDragHandler>(p.drag.Get(), [&](IDragHandler& h) { h.OnDrag(p.data); });
+}
+
+void UISystem::PointerUp(int id, const Vector2& screen) {
+    Pointer& p = PointerFor(id);
+    if (!p.down) return;
+    if (screen != p.data.position) PointerMove(id, screen);
+    p.down = false;
+    Graphic* g = Raycast(screen);
+    SceneObject* hit = g ? g->GetSceneObject() : nullptr;
+    if (SceneObject* press = p.press.Get())
+        Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
+    SceneObject* clickNow = FindHandler<IPointerClickHandler>(hit);
+    if (p.data.eligibleForClick && p.click && p.click.Get() == clickNow) {
+        p.data.clickCount++;
+        Execute<IPointerClickHandler>(clickNow, [&](IPointerClickHandler& h) { h.OnPointerClick(p.data); });
+    }
+    if (p.data.dragging && p.drag)
+        Execute<IEndDragHandler>(p.drag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(p.data); });
+    p.data.dragging = false;
+    p.press = p.drag = p.click = nullptr;
+    p.data.pointerPress = p.data.pointerDrag = nullptr;
+    if (id >= 0) UpdateHover(p, nullptr);
+}
+
+void UISystem::CancelPointers() {
+    for (auto& [id, p] : pointers_) {
+        if (p.down) {
+            p.data.eligibleForClick = false;
+            if (p.press)
+                Execute<IPointerUpHandler>(p.press.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
+            if (p.data.dragging && p.drag)
+                Execute<IEndDragHandler>(p.drag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(p.data); });
+        }
+        p.down = false;
+        p.data.dragging = false;
+        p.press = p.drag = p.click = nullptr;
+        UpdateHover(p, nullptr);
+    }
+}
+
+void UISystem::Tap(const Vector2& screen, int id) {
+    PointerDown(id, screen);
+    PointerUp(id, screen);
+}
+
+SceneObject* UISystem::FindByPath(const std::string& path) const {
+    std::string rootName = path.substr(0, path.find('/'));
+    std::string rest = path.size() > rootName.size() ? path.substr(rootName.size() + 1) : "";
+    for (Canvas* c : Canvases()) {
+        SceneObject* root = c->GetSceneObject();
+        if (root->GetName() != rootName) continue;
+        if (rest.empty()) return root;
+        Transform* t = root->GetTransform()->Find(rest);
+        if (t && t->GetSceneObject()->ActiveInHierarchy()) return t->GetSceneObject();
+    }
+    return nullptr;
+}
+
+std::optional<Vector2> UISystem::ScreenCenterOf(const std::string& path) const {
+    SceneObject* o = FindByPath(path);
+    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (!rt) return std::nullopt;
+    return rt->ScreenRect().Center();
+}
+
+void UISystem::BuildDrawList(UIDrawList& out) {
+    out.mesh.Clear();
+    out.batches.clear();
+    ForceUpdateCanvases();
+    std::vector<DrawItem> items;
+    for (Canvas* c : Canvases()) Collect(c->GetSceneObject(), 1, true, std::nullopt, items);
+    for (const DrawItem& item : items) {
+        UIDrawContext ctx;
+        ctx.mesh = &out.mesh;
+        ctx.alpha = item.alpha;
+        Canvas* canvas = item.graphic->GetComponentInParent<Canvas>();
+        ctx.canvasScale = canvas ? canvas->ScaleFactor() : 1;
+        auto firstIndex = static_cast<std::uint32_t>(out.mesh.indices.size());
+        item.graphic->Populate(ctx);
+        auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
+        if (count == 0) continue;
+        UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();
+        if (last && last->texture == ctx.texture && last->atlas == ctx.atlas && last->clip == item.clip &&
+            last->firstIndex + last->indexCount == firstIndex) {
+            last->indexCount += count;
+        } else {
+            out.batches.push_back({firstIndex, count, ctx.texture, ctx.atlas, item.clip});
+        }
+    }
+}
+
+void UISystem::AddFading(Graphic* g) {
+    for (auto& f : fading_)
+        if (f.Get() == g) return;
+    fading_.emplace_back(g);
+}
+
+void UISystem::Animate(float dt) {
+    float unscaled = Time::UnscaledDeltaTime();
+    for (auto& f : fading_)
+        if (Graphic* g = f.Get()) g->TickFade(dt, unscaled);
+    std::erase_if(fading_, [](const Ref<Graphic>& f) { return !f || !f->IsFading(); });
+}
+
+void UISystem::BeginFrame() { HookRenderer(); }
+
+void UISystem::AfterFixedSteps() {
+    ForceUpdateCanvases();
+    ReadInput();
+}
+
+}  // namespace engine

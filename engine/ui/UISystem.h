@@ -1,0 +1,130 @@
+#pragma once
+
+// The UI service of a runtime: it knows the window size and its safe area, lays out every
+// canvas, routes taps and clicks to the top-most graphic under them, ticks colour fades and
+// draws the canvases over the 3D view (when a renderer exists).
+//
+// Taps reach the UI through PointerDown/Move/Up (fed from Input each frame, or injected by
+// tests). The UI never swallows them: the game still sees every press and release through
+// Input, and can ask IsPointerOverUI() when a tap on a button must not also act in the world.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Subsystem.h"
+#include "engine/ui/Rect.h"
+#include "engine/ui/UIEvents.h"
+#include "engine/ui/UIMesh.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+class SceneObject;
+class UIRenderer;
+class Texture;
+class FontAtlas;
+
+// Pixels cut off each edge of the window by notches and rounded corners.
+struct SafeAreaInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// A run of triangles that share one texture.
+struct UIBatch {
+    std::uint32_t firstIndex = 0, indexCount = 0;
+    const Texture* texture = nullptr;
+    FontAtlas* atlas = nullptr;
+    std::optional<Rect> clip;  // screen pixels; none draws everywhere
+};
+
+struct UIDrawList {
+    UIMesh mesh;
+    std::vector<UIBatch> batches;
+};
+
+class UISystem : public Subsystem {
+public:
+    explicit UISystem(Runtime& runtime);
+    ~UISystem() override;
+    // After input (which gathers in BeginFrame at a lower priority).
+    int Priority() const override { return 50; }
+
+    int ScreenWidth() const { return width_; }
+    int ScreenHeight() const { return height_; }
+    // The window size in pixels; the renderer's overlay keeps it current.
+    void SetScreenSize(int width, int height);
+    const SafeAreaInsets& Insets() const { return insets_; }
+    void SetSafeAreaInsets(const SafeAreaInsets& insets) { insets_ = insets; }
+    // The safe rectangle in screen pixels.
+    Rect SafeRect() const;
+
+    // Root canvases in draw order (sort order, then creation).
+    std::vector<Canvas*> Canvases() const;
+    // Sizes every canvas to the window and runs every layout now.
+    void ForceUpdateCanvases();
+
+    // Graphics under a screen point that take taps, top-most first.
+    std::vector<Graphic*> RaycastAll(const Vector2& screen) const;
+    Graphic* Raycast(const Vector2& screen) const;
+    bool IsPointerOverUI(const Vector2& screen) const { return Raycast(screen) != nullptr; }
+
+    // Pointer events in screen pixels (origin bottom-left). Id -1 is the mouse.
+    void PointerDown(int id, const Vector2& screen);
+    void PointerMove(int id, const Vector2& screen);
+    void PointerUp(int id, const Vector2& screen);
+    // Drops every press without a click (focus lost, app in the background).
+    void CancelPointers();
+    // A tap: down and up at one point.
+    void Tap(const Vector2& screen, int id = 0);
+
+    SceneObject* Selected() const { return selected_.Get(); }
+
+    // The object at a path of names from a root canvas's object ("Canvas/ShopButton"); only
+    // active objects count. Its rectangle's centre in screen pixels, for scripted clicks.
+    SceneObject* FindByPath(const std::string& path) const;
+    std::optional<Vector2> ScreenCenterOf(const std::string& path) const;
+
+    // Triangles of every canvas in draw order (layout runs first).
+    void BuildDrawList(UIDrawList& out);
+    // Draws the canvases with GL on the current framebuffer of this size.
+    void Draw(int width, int height);
+
+    void AddFading(Graphic* g);
+
+    void BeginFrame() override;
+    void AfterFixedSteps() override;
+    void Animate(float dt) override;
+    void OnSceneUnloading() override { CancelPointers(); }
+
+    // Pixels a press must move before it becomes a drag.
+    float dragThreshold = 10;
+
+private:
+    struct Pointer {
+        PointerEventData data;
+        bool down = false;
+        Ref<SceneObject> press, drag, click, hover;
+    };
+    void ReadInput();
+    void UpdateHover(Pointer& p, SceneObject* hit);
+    Pointer& PointerFor(int id);
+    void Select(SceneObject* object);
+    void HookRenderer();
+
+    int width_ = 1080, height_ = 1920;
+    SafeAreaInsets insets_;
+    std::map<int, Pointer> pointers_;
+    Ref<SceneObject> selected_;
+    std::vector<Ref<Graphic>> fading_;
+    std::unique_ptr<UIRenderer> renderer_;
+    bool rendererHooked_ = false;
+};
+
+}  // namespace engine
