@@ -26,6 +26,10 @@ std::map<std::type_index, LoaderEntry>& Loaders() {
     static std::map<std::type_index, LoaderEntry> loaders;
     return loaders;
 }
+std::map<std::type_index, Resources::Builtin>& Builtins() {
+    static std::map<std::type_index, Resources::Builtin> builtins;
+    return builtins;
+}
 
 // Data assets name other assets only ("@path"); "#id" means nothing in them.
 class AssetResolver : public RefResolver {
@@ -66,6 +70,10 @@ private:
 void Resources::RegisterLoader(std::type_index type, std::vector<std::string> extensions,
                                Loader loader) {
     Loaders()[type] = {std::move(extensions), std::move(loader)};
+}
+
+void Resources::RegisterBuiltin(std::type_index type, Builtin make) {
+    Builtins()[type] = std::move(make);
 }
 
 Resources::Resources(std::string root) : root_(std::move(root)) {}
@@ -127,6 +135,8 @@ std::shared_ptr<Asset> Resources::LoadAsset(const std::string& path, std::type_i
 
 std::shared_ptr<Asset> Resources::LoadUncached(const std::string& path, std::type_index type) {
     if (path.find("..") != std::string::npos) return nullptr;  // stay inside the resources root
+    if (auto b = Builtins().find(type); b != Builtins().end())
+        if (std::shared_ptr<Asset> made = b->second(path)) return made;
     if (auto loader = Loaders().find(type); loader != Loaders().end()) {
         for (const std::string& ext : loader->second.extensions) {
             std::string file = FileFor(path, ext);

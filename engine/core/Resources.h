@@ -29,6 +29,10 @@ public:
     // order. Data assets (.json with a "type") and templates are built in.
     using Loader = std::function<std::shared_ptr<Asset>(const std::string& file)>;
     static void RegisterLoader(std::type_index type, std::vector<std::string> extensions, Loader loader);
+    // Assets of class `type` made in code rather than read from a file (the primitive meshes):
+    // `make` gets the path and returns the asset, or none when it has no asset of that path.
+    using Builtin = std::function<std::shared_ptr<Asset>(const std::string& path)>;
+    static void RegisterBuiltin(std::type_index type, Builtin make);
 
     explicit Resources(std::string root);
     ~Resources();

@@ -1,0 +1,137 @@
+#pragma once
+
+// The renderer draws the scene once per frame in the render phase, when there is a window (or
+// a hidden window's offscreen target). A frame:
+//   1. shadow map of the first enabled light with shadows, around what the main camera sees
+//   2. per enabled camera, in ascending depth: clear, opaque renderers (front to back, grouped
+//      by material), outlines, transparent renderers (back to front), particles
+//   3. overlays (the interface), in ascending order, on the whole drawable
+//   4. a requested screenshot of this frame
+//   5. swap (and wait for the target frame rate when there is no vertical sync)
+// GPU copies of meshes are made on first draw and remade when a mesh's Version() changes;
+// they are kept here by the mesh's id and dropped when the mesh is gone, and all GL objects
+// are released before the window's context is destroyed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/Color.h"
+#include "engine/core/Mesh.h"
+#include "engine/core/Subsystem.h"
+#include "engine/render/Window.h"
+
+namespace engine {
+
+class Camera;
+class Light;
+class Material;
+class MeshRenderer;
+class Texture;
+
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int shadowCasters = 0;
+};
+
+class Renderer : public Subsystem {
+public:
+    explicit Renderer(Runtime& runtime);
+    ~Renderer() override;
+
+    // Opens the window (or hidden offscreen target). False, with one error line in the log,
+    // when there is no display or GL context; the game then runs without drawing.
+    bool OpenWindow(const WindowOptions& options = {});
+    void CloseWindow();
+    bool HasWindow() const { return window_ != nullptr; }
+    Window* GetWindow() const { return window_.get(); }
+
+    // Overlays draw after the 3D pass, in ascending order (equal orders in the order added),
+    // with the frame's framebuffer bound, the viewport on the whole drawable, depth test off
+    // and alpha blending on. Returns a token for RemoveOverlay.
+    int AddOverlay(int order, std::function<void(int width, int height)> draw);
+    void RemoveOverlay(int token);
+
+    // Writes frame number `frame` (Time::FrameCount) as a PNG, after the overlays; a frame
+    // already passed is taken at the next drawn frame. `done` reports success; a failure is
+    // also logged, naming the file.
+    void RequestScreenshot(std::string path, int frame, std::function<void(bool ok)> done = {});
+    bool ScreenshotPending() const { return !screenshots_.empty(); }
+    // Reads back the current frame (RGBA, top row first); empty without a window.
+    std::vector<std::uint8_t> ReadPixels(int& width, int& height);
+
+    // Light that reaches every surface, from above and from below.
+    Color ambientSky{0.4f, 0.44f, 0.52f, 1};
+    Color ambientGround{0.24f, 0.21f, 0.2f, 1};
+    // Half the side of the square around the view's centre that receives shadows, world units.
+    float shadowDistance = 18;
+    int shadowMapSize = 1024;
+
+    const FrameStats& LastFrame() const { return stats_; }
+    int Priority() const override { return 1000; }  // after other subsystems' render work
+    void Render() override;
+    // Draws a frame now without swapping or pacing (tests, tools).
+    void DrawFrame();
+
+    // GPU-side state, defined in Renderer.cpp.
+    struct GpuMesh;
+    struct Program;
+    struct DrawItem;
+
+private:
+    struct Overlay {
+        int token;
+        int order;
+        std::function<void(int, int)> draw;
+    };
+    struct Screenshot {
+        std::string path;
+        int frame;
+        std::function<void(bool)> done;
+    };
+
+    bool InitGl();
+    void ReleaseGl();
+    GpuMesh* Upload(Mesh& mesh);
+    void SweepMeshes();
+    void CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
+                      std::vector<DrawItem>& transparent);
+    void RenderShadows(Camera* camera, Light* light);
+    void RenderCamera(Camera* camera, Light* light, int width, int height, GLuint fbo);
+    void DrawItems(const std::vector<DrawItem>& items);
+    void DrawOutlines(Camera* camera, int width, int height);
+    void DrawParticles(Camera* camera);
+    void ApplyMaterial(Program& p, const Material* m);
+    void RunOverlays(int width, int height, GLuint fbo);
+    void TakeScreenshots();
+    void Pace();
+
+    std::unique_ptr<Window> window_;
+    bool glReady_ = false;
+    std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
+    std::unordered_map<std::uint64_t, bool> badMeshes_;  // reported once each
+    std::unique_ptr<Program> lit_, unlit_, outline_, depth_, particle_;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowTexSize_ = 0;
+    glm::mat4 shadowMatrix_{1};
+    bool shadowsOn_ = false;
+    GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
+    int particleCapacity_ = 0;
+    std::shared_ptr<Texture> white_;
+    std::shared_ptr<Material> defaultMaterial_;
+    std::vector<Overlay> overlays_;
+    int nextOverlay_ = 1;
+    std::vector<Screenshot> screenshots_;
+    FrameStats stats_;
+    int framesSinceSweep_ = 0;
+    std::uint64_t lastPresent_ = 0;
+};
+
+}  // namespace engine

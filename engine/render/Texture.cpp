@@ -1,0 +1,194 @@
+#include "engine/render/Texture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/JsonFields.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Resources.h"
+
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height,
+                                             std::vector<std::uint8_t> rgba) {
+    auto t = std::make_shared<Texture>();
+    t->SetPixels(width, height, std::move(rgba));
+    return t;
+}
+
+Texture::~Texture() {
+    if (handle_) ReleaseGpu();
+}
+
+void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    if (width < 0 || height < 0 || rgba.size() != static_cast<size_t>(width) * height * 4)
+        throw std::invalid_argument(
+            "Texture::SetPixels: pixels must hold width * height * 4 bytes");
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    ++version_;
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+    const std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+GLuint Texture::Handle() {
+    if (!ContextAlive() || width_ == 0 || height_ == 0) return 0;
+    if (!handle_) {
+        glGenTextures(1, &handle_);
+        TrackGpu();
+        uploadedVersion_ = 0;
+    }
+    glBindTexture(GL_TEXTURE_2D, handle_);
+    const bool upload = uploadedVersion_ != version_;
+    if (upload) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels_.data());
+        uploadedVersion_ = version_;
+    }
+    if (upload || uploadedFilter_ != filter || uploadedWrap_ != wrap) {
+        GLint f = filter == Filter::Point ? GL_NEAREST : GL_LINEAR;
+        GLint w = wrap == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+        uploadedFilter_ = filter;
+        uploadedWrap_ = wrap;
+    }
+    return handle_;
+}
+
+void Texture::ReleaseGpu() {
+    if (handle_ && ContextAlive()) glDeleteTextures(1, &handle_);
+    handle_ = 0;
+    uploadedVersion_ = 0;
+}
+
+std::shared_ptr<Texture> Texture::LoadPng(const std::string& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw AssetError(file + ": cannot read the file");
+    if (size > kMaxFileBytes)
+        throw AssetError(file + ": file size: " + std::to_string(size) + " bytes, more than " +
+                         std::to_string(kMaxFileBytes));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.size() != size) throw AssetError(file + ": cannot read the file");
+    int w = 0, h = 0, channels = 0;
+    const int len = static_cast<int>(bytes.size());
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+        throw AssetError(file + ": png: not a PNG image (" + stbi_failure_reason() + ")");
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        throw AssetError(file + ": width/height: " + std::to_string(w) + " x " + std::to_string(h) +
+                         " is outside 1.." + std::to_string(kMaxSide));
+    unsigned char* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
+    if (!data) throw AssetError(file + ": png: cannot decode (" + stbi_failure_reason() + ")");
+    std::vector<std::uint8_t> rgba(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    auto t = FromPixels(w, h, std::move(rgba));
+    t->SetName(std::filesystem::path(file).stem().string());
+    return t;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, glm::vec4 rect,
+                                       Vector2 pivot) {
+    auto s = std::make_shared<Sprite>();
+    s->texture = std::move(texture);
+    s->rect = rect;
+    s->pivot = pivot;
+    return s;
+}
+
+glm::vec4 Sprite::UvRect() const {
+    if (!texture || texture->Width() == 0 || texture->Height() == 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
+    return {rect.x / w, rect.y / h, (rect.x + rect.z) / w, (rect.y + rect.w) / h};
+}
+
+void Sprite::Reflect(FieldVisitor& v) {
+    v("texture", texture);
+    v("rect", rect);
+    v("pivot", pivot);
+    v("border", border);
+}
+
+TIPTOE_ASSET(Sprite);
+
+namespace {
+// Sprite files name their texture as "@path"; nothing else can be referenced from them.
+class SpriteResolver : public RefResolver {
+public:
+    Object* ResolveObject(const nlohmann::json&, std::string& error) override {
+        error = "a sprite can only reference a texture, as \"@path\"";
+        return nullptr;
+    }
+    std::shared_ptr<Asset> ResolveAsset(const nlohmann::json& token, std::type_index type,
+                                        std::string& error) override {
+        if (!token.is_string() || token.get<std::string>().size() < 2 ||
+            token.get<std::string>()[0] != '@') {
+            error = "expected an asset reference \"@path\"";
+            return nullptr;
+        }
+        auto a = Resources::Current().LoadAsset(token.get<std::string>().substr(1), type);
+        if (!a) error = "missing asset " + token.dump();
+        return a;
+    }
+};
+
+std::shared_ptr<Asset> LoadSprite(const std::string& file) {
+    const std::string name = std::filesystem::path(file).stem().string();
+    if (std::filesystem::path(file).extension() == ".png") {
+        auto t = Texture::LoadPng(file);
+        auto s = Sprite::Create(t, {0, 0, float(t->Width()), float(t->Height())});
+        s->SetName(name);
+        return s;
+    }
+    std::ifstream in(file, std::ios::binary);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw AssetError(file + ": malformed JSON");
+    auto s = std::make_shared<Sprite>();
+    s->SetName(name);
+    SpriteResolver resolver;
+    JsonReader reader(j, file, "Sprite", resolver);
+    reader.ReadInto(*s);
+    if (!s->texture) throw AssetError(file + ": texture: missing");
+    const glm::vec4 r = s->rect;
+    if (r.z <= 0 && r.w <= 0)  // no rectangle: the whole texture
+        s->rect = {0, 0, float(s->texture->Width()), float(s->texture->Height())};
+    else if (r.x < 0 || r.y < 0 || r.z <= 0 || r.w <= 0 || r.x + r.z > s->texture->Width() ||
+             r.y + r.w > s->texture->Height())
+        throw AssetError(file + ": rect: lies outside the " + std::to_string(s->texture->Width()) +
+                         " x " + std::to_string(s->texture->Height()) + " texture");
+    return s;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    Resources::RegisterLoader(typeid(Texture), {".png"},
+                              [](const std::string& file) { return Texture::LoadPng(file); });
+    Resources::RegisterLoader(typeid(Sprite), {".png", ".json"}, LoadSprite);
+    return true;
+}();
+}  // namespace
+
+}  // namespace engine

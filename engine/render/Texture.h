@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Color.h"
+#include "engine/core/Math.h"
+#include "engine/render/GpuResource.h"
+
+namespace engine {
+
+// An RGBA8 image: pixels on the CPU (row 0 is the top of the image), and a GL texture made
+// from them on first use while a window's context is current. Loaded from PNG files
+// ("Textures/Wood" reads assets/Textures/Wood.png) or made from pixels in code.
+class Texture : public Asset, public GpuResource {
+public:
+    enum class Filter { Point, Bilinear };
+    enum class Wrap { Clamp, Repeat };
+
+    static std::shared_ptr<Texture> FromPixels(int width, int height,
+                                               std::vector<std::uint8_t> rgba);
+    // Decodes a PNG file; throws AssetError naming the file on a bad or oversized image.
+    static std::shared_ptr<Texture> LoadPng(const std::string& file);
+    ~Texture() override;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    // Replaces the pixels (width * height * 4 bytes); the GPU copy follows on next use.
+    void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
+    Color GetPixel(int x, int y) const;
+
+    Filter filter = Filter::Bilinear;
+    Wrap wrap = Wrap::Clamp;
+
+    // The GL texture, made or refreshed now; 0 when no context is current.
+    GLuint Handle();
+    void ReleaseGpu() override;
+
+    // Largest image side and PNG file we accept: the loader refuses larger ones before decoding.
+    static constexpr int kMaxSide = 4096;
+    static constexpr std::size_t kMaxFileBytes = 32u << 20;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    GLuint handle_ = 0;
+    std::uint64_t version_ = 1, uploadedVersion_ = 0;
+    Filter uploadedFilter_ = Filter::Bilinear;
+    Wrap uploadedWrap_ = Wrap::Clamp;
+};
+
+// A picture for the interface: a rectangle of a texture, in pixels from the image's top-left
+// corner, with a pivot (0..1 of the rectangle, from its top-left) and optional nine-slice
+// borders (left, top, right, bottom in pixels). "Sprites/Name" loads Sprites/Name.png whole,
+// or Sprites/Name.json: {"type": "Sprite", "texture": "@Sprites/Atlas", "rect": [x, y, w, h]}.
+class Sprite : public Asset {
+public:
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, glm::vec4 rect,
+                                          Vector2 pivot = {0.5f, 0.5f});
+
+    std::shared_ptr<Texture> texture;
+    glm::vec4 rect{0, 0, 0, 0};  // x, y, width, height in pixels
+    Vector2 pivot{0.5f, 0.5f};
+    glm::vec4 border{0, 0, 0, 0};
+
+    float Width() const { return rect.z; }
+    float Height() const { return rect.w; }
+    // Texture coordinates of the rectangle: (u0, v0) top-left, (u1, v1) bottom-right.
+    glm::vec4 UvRect() const;
+    void Reflect(FieldVisitor& v) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace engine {
+
+struct WindowOptions {
+    int width = 540;  // portrait, in screen units (the drawable may be larger on high-DPI)
+    int height = 960;
+    // Hidden: no window on screen; frames are drawn into an offscreen framebuffer of
+    // width x height pixels (screenshots, tests, headless runs under a virtual display).
+    bool hidden = false;
+    std::string title = "Tiptoe";
+};
+
+// The game's window and its GL context: GLES 3.0 where the platform has it, else GL 3.3 core;
+// shaders are written once to the GLES 3.0 subset and get the matching #version prefix. The
+// window never polls events (the input module pumps them); it reads the drawable size instead.
+class Window {
+public:
+    // Opens the window and makes its context current. Gives none and sets `error` to one
+    // line when there is no display or no usable GL context.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* Handle() const { return window_; }
+    bool IsHidden() const { return options_.hidden; }
+    bool IsGles() const { return gles_; }
+    // "#version 300 es" or "#version 330 core", with default precisions; put before shader text.
+    const char* ShaderPrefix() const;
+    // Size in pixels of what frames are drawn into (the drawable, or the offscreen target).
+    void DrawableSize(int& width, int& height) const;
+    // The framebuffer frames are drawn into: 0 for a visible window, the offscreen one when
+    // hidden. Rebuilt on size changes.
+    GLuint TargetFramebuffer();
+    // 0 = off, 1 = every vertical blank; ignored when hidden.
+    void SetVSync(int count);
+    void Swap();
+    void MakeCurrent();
+    // The GL version and renderer, for diagnostics.
+    std::string Describe() const;
+
+private:
+    Window() = default;
+    void EnsureOffscreen(int width, int height);
+    void ReleaseOffscreen();
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool gles_ = false;
+    bool videoInit_ = false;
+    int vsync_ = -100;
+    GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    int fboWidth_ = 0, fboHeight_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Pixel (x, y) counted from the top-left, as in the PNG.
+Rgb At(const std::vector<std::uint8_t>& px, int width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {px[i], px[i + 1], px[i + 2]};
+}
+
+int Diff(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+MeshRenderer* AddObject(const std::string& name, std::shared_ptr<Mesh> mesh,
+                        std::shared_ptr<Material> m, Vector3 position, Vector3 scale = {1, 1, 1}) {
+    SceneObject* o = SceneObject::Create(name);
+    o->GetTransform()->SetPosition(position);
+    o->GetTransform()->SetLocalScale(scale);
+    o->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->sharedMaterials = {std::move(m)};
+    return r;
+}
+
+std::shared_ptr<Material> Lit(Color c) {
+    auto m = Material::Create("Lit");
+    m->SetColor("_Color", c);
+    return m;
+}
+
+// A camera up and behind the origin looking down at it, and a warm sun from the upper left.
+Camera* AddCameraAndSun() {
+    SceneObject* cam = SceneObject::Create("Camera");
+    cam->GetTransform()->SetPosition({0, 7, -7});
+    cam->GetTransform()->SetEulerAngles({42, 0, 0});
+    auto* camera = cam->AddComponent<Camera>();
+    camera->backgroundColor = {0.62f, 0.78f, 0.92f, 1};
+    SceneObject* sun = SceneObject::Create("Sun");
+    sun->GetTransform()->SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>()->color = {1, 0.95f, 0.85f, 1};
+    return camera;
+}
+
+class RendererDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt_ = std::make_unique<Runtime>();
+        renderer_ = &rt_->Get<Renderer>();
+        if (!renderer_->OpenWindow({540, 960, true, "Tiptoe test"})) GTEST_SKIP() << "no display";
+    }
+    std::unique_ptr<Runtime> rt_;
+    Renderer* renderer_ = nullptr;
+};
+
+TEST_F(RendererDisplay, ScreenshotShowsLitBoxConeAndOutline) {
+    Camera* camera = AddCameraAndSun();
+    AddObject("Floor", primitives::Plane(), Lit({0.93f, 0.8f, 0.62f, 1}), {0, 0, 0}, {2, 1, 2});
+    AddObject("Box", primitives::Box(), Lit({0.85f, 0.35f, 0.3f, 1}), {-1.5f, 0.5f, 0});
+    MeshRenderer* crate =
+        AddObject("Crate", primitives::Box(), Lit({0.35f, 0.55f, 0.85f, 1}), {1.6f, 0.5f, 1});
+    crate->GetSceneObject()->AddComponent<Outline>()->outlineColor = {1, 1, 1, 1};
+
+    // A view cone like a guard's: a fan mesh rebuilt in code, drawn translucent.
+    auto cone = std::make_shared<Mesh>();
+    std::vector<Vector3> v{{0, 0, 0}};
+    std::vector<std::uint32_t> tris;
+    const int steps = 30;
+    for (int i = 0; i <= steps; ++i) v.push_back(math::DirFromAngle(-45 + 90.f * i / steps) * 3.f);
+    for (int i = 0; i < steps; ++i)
+        tris.insert(tris.end(), {0u, std::uint32_t(i + 1), std::uint32_t(i + 2)});
+    cone->SetVertices(v);
+    cone->SetTriangles(tris);
+    cone->RecalculateNormals();
+    auto coneMat = Material::Create("Unlit");
+    coneMat->SetColor("_Color", {1, 0.9f, 0.3f, 0.45f});
+    coneMat->transparent = true;
+    MeshRenderer* coneR = AddObject("Cone", cone, coneMat, {0.5f, 0.02f, -2.5f});
+    coneR->castShadows = false;
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tiptoe_render_scene.png").string();
+    std::filesystem::remove(path);
+    bool reported = false, ok = false;
+    renderer_->RequestScreenshot(path, 3, [&](bool success) {
+        reported = true;
+        ok = success;
+    });
+    for (int i = 0; i < 3; ++i) rt_->Step(1 / 60.f);
+    ASSERT_TRUE(reported);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    std::shared_ptr<Texture> shot = Texture::LoadPng(path);
+    ASSERT_EQ(shot->Width(), 540);
+    ASSERT_EQ(shot->Height(), 960);
+    const auto& px = shot->Pixels();
+    auto screen = [&](Vector3 world) {
+        Vector3 s = camera->WorldToScreenPoint(world);
+        return At(px, 540, int(s.x), 960 - 1 - int(s.y));
+    };
+    const Rgb sky = At(px, 540, 270, 5);
+    const Rgb floor = screen({0, 0, 3.5f});
+    const Rgb box = screen({-1.5f, 1.0f, -0.3f});
+    const Rgb coneOnFloor = screen({0.5f, 0, -1});
+    const Rgb floorBesideCone = screen({-2.5f, 0, -2});
+    EXPECT_LT(Diff(sky, {158, 199, 235}), 12);  // the clear colour
+    EXPECT_GT(Diff(floor, sky), 60);
+    EXPECT_GT(box.r, box.b + 40);                       // red box, lit
+    EXPECT_GT(Diff(coneOnFloor, floorBesideCone), 20);  // tinted by the cone
+    // The outline: a white rim just outside the crate's silhouette, on the floor.
+    Vector3 crateTop = camera->WorldToScreenPoint({1.6f, 1.0f, 1.5f});
+    int x = int(crateTop.x), y = 960 - 1 - int(crateTop.y);
+    int whiteRows = 0;
+    for (int dy = -12; dy <= 0; ++dy) {
+        Rgb p = At(px, 540, x, y + dy);
+        if (p.r > 235 && p.g > 235 && p.b > 235) ++whiteRows;
+    }
+    EXPECT_GE(whiteRows, 2);
+    EXPECT_GT(renderer_->LastFrame().shadowCasters, 0);
+}
+
+}  // namespace
