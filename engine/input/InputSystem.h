@@ -1,0 +1,162 @@
+#pragma once
+
+// Input of the whole program: the one place that pumps SDL's event queue (the window never
+// polls). Every frame, first of all subsystems, it drains SDL's events into per-frame state
+// (keys, mouse buttons, touches, the gamepad's left stick, the axes "Horizontal" and
+// "Vertical"), applies injected input and timeline events, and forwards application events to
+// the runtime (quit, focus, background). Game code reads the state through the Input facade.
+//
+// "Down" and "up" flags mean "changed in this frame": they are cleared at the start of every
+// BeginFrame, before the new events are applied. Injected input (tests, replays) is queued and
+// applied at the next BeginFrame, so it has exactly the same per-frame meaning as real events.
+//
+// Make it early (runtime.Get<InputSystem>()) in any program with a window: the event queue is
+// only pumped while it exists.
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Subsystem.h"
+#include "engine/input/InputTimeline.h"
+#include "engine/input/KeyCode.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// One finger on the screen. Positions are pixels with the origin at the bottom left, y up.
+struct Touch {
+    int fingerId = 0;  // small and stable while the finger is down; freed ids are reused
+    Vector2 position{0};
+    Vector2 deltaPosition{0};  // movement since the previous frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class InputSystem : public Subsystem {
+public:
+    explicit InputSystem(Runtime& runtime);
+    ~InputSystem() override;
+
+    int Priority() const override { return -1000; }  // before every other BeginFrame
+    void BeginFrame() override;
+
+    // --- State of this frame -----------------------------------------------------------------
+    // Buttons 0 = left (and the first finger on a touch screen), 1 = right, 2 = middle.
+    bool GetMouseButton(int button) const;
+    bool GetMouseButtonDown(int button) const;
+    bool GetMouseButtonUp(int button) const;
+    Vector2 MousePosition() const { return mousePosition_; }
+    const std::vector<Touch>& Touches() const { return touches_; }
+    bool GetKey(KeyCode key) const;
+    bool GetKeyDown(KeyCode key) const;
+    bool GetKeyUp(KeyCode key) const;
+    bool AnyKey() const;
+    // "Horizontal" or "Vertical", -1..1. GetAxis moves keyboard input smoothly towards its raw
+    // value; analogue input (a stick, an injected value) is used as it is. Unknown names give 0
+    // and one error line.
+    float GetAxis(std::string_view name) const;
+    float GetAxisRaw(std::string_view name) const;
+    // Size in pixels of what is drawn into, from the window's events (0 x 0 before any).
+    Vector2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vector2 size) { screenSize_ = size; }
+
+    // --- Injection (tests, replays), applied at the next BeginFrame ------------------------
+    void InjectKey(KeyCode key, bool down);
+    // A pointer is a finger: it is a touch and, as the first finger, mouse button 0.
+    // Positions are pixels, origin bottom left.
+    void InjectPointer(PointerAction action, Vector2 position);
+    // Held until changed; 0 releases it.
+    void InjectAxis(const std::string& name, float value);
+
+    // Replays a timeline: every BeginFrame applies the events of Time::FrameCount() (and any
+    // earlier ones not yet applied, for a timeline started late).
+    void Play(InputTimeline timeline);
+    // True while the timeline has events left to apply.
+    bool IsReplaying() const;
+    // Gives the screen point of the centre of the UI object at a path of object names
+    // ("Canvas/ShopButton"), or none; a timeline's "click" taps there.
+    using PathResolver = std::function<std::optional<Vector2>(const std::string&)>;
+    void SetPathResolver(PathResolver resolver) { pathResolver_ = std::move(resolver); }
+
+    // Raw SDL events, after this system has handled them; returns a token for removal.
+    int AddEventListener(std::function<void(const SDL_Event&)> listener);
+    void RemoveEventListener(int token);
+
+private:
+    struct Injected {
+        enum class Kind { Key, Pointer, Axis } kind;
+        KeyCode key = KeyCode::None;
+        bool down = false;
+        PointerAction action = PointerAction::Down;
+        Vector2 position{0};
+        std::string axis;
+        float value = 0;
+    };
+    struct Button {
+        bool held = false, down = false, up = false;
+        void Set(bool nowHeld);
+    };
+    struct Finger {
+        std::int64_t sdlId;
+        int index;  // into touches_
+    };
+    static int SDLCALL EventWatch(void* self, SDL_Event* event);
+    void HandleEvent(const SDL_Event& event);
+    void HandleLifecycle(Uint32 type);
+    void ApplyInjected(const Injected& in);
+    void FeedTimeline(int frame);
+    void FingerDown(std::int64_t id, Vector2 pos);
+    void FingerMove(std::int64_t id, Vector2 pos);
+    void FingerUp(std::int64_t id, Vector2 pos, bool canceled);
+    Touch* FindTouch(std::int64_t id);
+    void UpdatePrimaryButton();
+    void ResetPointersAndSticks();
+    void UpdateAxes(float dt);
+    Vector2 WindowToPixels(Uint32 windowId, float x, float y, bool normalised);
+    int AxisIndex(std::string_view name) const;
+
+    std::array<Button, kKeyCodeCount> keys_{};
+    std::array<Button, 3> mouse_{};
+    bool realMouseLeft_ = false;
+    Vector2 mousePosition_{0};
+    std::vector<Touch> touches_;
+    std::map<std::int64_t, int> fingerIds_;  // SDL finger -> fingerId
+    std::optional<std::int64_t> primaryFinger_;
+    Vector2 screenSize_{0};
+
+    // Per axis (0 = Horizontal, 1 = Vertical).
+    std::array<float, 2> digital_{};  // keyboard: -1, 0 or 1
+    std::array<float, 2> smoothed_{};
+    std::array<float, 2> stick_{};
+    std::array<float, 2> injectedAxis_{};
+    std::array<float, 2> stickRaw_{};
+
+    std::vector<Injected> pending_;
+    std::optional<InputTimeline> timeline_;
+    size_t timelineNext_ = 0;
+    std::vector<std::pair<int, Vector2>> timelineUps_;  // (frame, position) of taps to lift
+    PathResolver pathResolver_;
+
+    std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> listeners_;
+    int nextListener_ = 1;
+    mutable std::set<std::string> unknownAxes_;  // named once in the log each
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    bool watching_ = false;
+    bool controllersTried_ = false;
+    bool controllersInit_ = false;
+    SDL_threadID mainThread_ = 0;
+    std::mutex offThreadMutex_;
+    std::vector<Uint32> offThreadLifecycle_;
+};
+
+}  // namespace engine
