@@ -143,9 +143,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
                                         (axis == 0 ? padding.Horizontal() : padding.Vertical()));
         else
             itemFlexMultiplier = surplus / totalFlexible_[axis];
-    } else if (totalMin_[axis] != totalPreferred_[axis]) {
-        minMaxLerp = math::Clamp01((size - totalMin_[axis]) / (totalPreferred_[axis] - totalMin_[axis]));
     }
+    if (totalMin_[axis] != totalPreferred_[axis])
+        minMaxLerp = math::Clamp01((size - totalMin_[axis]) / (totalPreferred_[axis] - totalMin_[axis]));
     for (RectTransform* child : children) {
         LayoutSizes s = ChildSizes(child, axis, controlSize, forceExpand);
         float childSize = s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * itemFlexMultiplier;

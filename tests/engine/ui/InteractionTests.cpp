@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "UITestSupport.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
+
+using namespace engine;
+using namespace uitest;
+
+namespace {
+
+struct Screen {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    UISystem& ui = rt.Get<UISystem>();
+
+    Button* MakeButton(const char* name, Transform* parent, Vector2 size, Vector2 pos, int* clicks) {
+        RectTransform* r = MakeRect(name, parent, size, {0.5f, 0.5f}, {0.5f, 0.5f}, pos);
+        r->GetSceneObject()->AddComponent<Image>();
+        auto* b = r->GetSceneObject()->AddComponent<Button>();
+        b->onClickListeners.Add([clicks] { ++*clicks; });
+        return b;
+    }
+    void Frame(float dt = 1.f / 60) { rt.Step(dt); }
+};
+
+constexpr Vector2 kCentre{540, 960};
+
+}  // namespace
+
+TEST(Button, ColourFadesOverTheFadeDurationAndJumpsWhenInstant) {
+    Screen s;
+    int clicks = 0;
+    Button* b = s.MakeButton("Play", T(s.canvas), {200, 100}, {0, 0}, &clicks);
+    b->colors.fadeDuration = 0.2f;
+    b->colors.pressedColor = {0.5f, 0.5f, 0.5f, 1};
+    auto* img = b->GetComponent<Image>();
+    s.Frame();
+    s.ui.PointerDown(0, kCentre);
+    EXPECT_EQ(b->CurrentState(), Button::SelectionState::Pressed);
+    EXPECT_FLOAT_EQ(img->CurrentTint().r, 1);  // nothing has faded yet
+    for (int i = 0; i < 6; ++i) s.Frame(1.f / 60);  // 0.1 s: half way
+    EXPECT_NEAR(img->CurrentTint().r, 0.75f, 0.01f);
+    for (int i = 0; i < 7; ++i) s.Frame(1.f / 60);
+    EXPECT_NEAR(img->CurrentTint().r, 0.5f, 1e-5f);
+
+    // Instant transitions (a subclass asking for one) land at once; the multiplier applies.
+    struct Probe : Button {
+        void Jump(SelectionState st) { DoStateTransition(st, true); }
+    };
+    b->colors.colorMultiplier = 1.5f;
+    static_cast<Probe*>(b)->Jump(Button::SelectionState::Disabled);
+    EXPECT_NEAR(img->CurrentTint().r, 0.784f * 1.5f, 1e-5f);
+    EXPECT_NEAR(img->CurrentTint().a, 0.5f * 1.5f, 1e-5f);
+}
+
+TEST(Button, ClickListenersAndConfiguredReaction) {
+    Screen s;
+    int clicks = 0;
+    Button* b = s.MakeButton("Play", T(s.canvas), {200, 100}, {0, 0}, &clicks);
+    int extra = 0;
+    Delegate<void()> listener([&] { ++extra; });
+    b->onClickListeners.Add(listener);
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(extra, 1);
+    EXPECT_TRUE(b->onClickListeners.Remove(listener));
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(extra, 1);
+    EXPECT_EQ(clicks, 2);
+
+    // A configured call: switch another object off.
+    SceneObject* panel = SceneObject::Create("Panel");
+    b->onClick.calls.push_back({panel, "SetActive", false});
+    s.ui.Tap(kCentre);
+    EXPECT_FALSE(panel->ActiveSelf());
+
+    // Not interactable: no click, disabled look; a release outside the button is no click.
+    b->SetInteractable(false);
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(b->CurrentState(), Button::SelectionState::Disabled);
+    b->SetInteractable(true);
+    s.ui.PointerDown(0, kCentre);
+    s.ui.PointerUp(0, {10, 10});
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST(UISystem, TapOnOverlappingPairReachesOnlyTheTopOne) {
+    Screen s;
+    int below = 0, above = 0;
+    Button* a = s.MakeButton("Below", T(s.canvas), {300, 300}, {0, 0}, &below);
+    s.MakeButton("Above", T(s.canvas), {200, 200}, {50, 0}, &above);
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 0);
+    s.ui.Tap(kCentre + Vector2{-120, 0});  // only the lower one is there
+    EXPECT_EQ(below, 1);
+    a->GetTransform()->SetAsLastSibling();  // now it draws, and takes taps, on top
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(below, 2);
+    EXPECT_EQ(above, 1);
+    // A graphic that takes no taps lets them through to what lies beneath.
+    a->GetComponent<Image>()->raycastTarget = false;
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(above, 2);
+}
+
+TEST(CanvasGroup, InvisibleBlockingGroupLetsNothingThrough) {
+    Screen s;
+    int below = 0, inside = 0;
+    s.MakeButton("Below", T(s.canvas), {300, 300}, {0, 0}, &below);
+    RectTransform* overlay = MakeRect("Overlay", T(s.canvas), {0, 0});
+    overlay->anchorMin = {0, 0};
+    overlay->anchorMax = {1, 1};
+    overlay->GetSceneObject()->AddComponent<Image>()->color = {0, 0, 0, 0.6f};
+    auto* group = overlay->GetSceneObject()->AddComponent<CanvasGroup>();
+    s.MakeButton("Inside", T(overlay), {100, 100}, {0, 400}, &inside);
+    group->alpha = 0;
+    group->interactable = false;
+
+    s.ui.Tap(kCentre);
+    s.ui.Tap(kCentre + Vector2{0, 400});
+    EXPECT_EQ(below, 0);   // blocked by the invisible overlay
+    EXPECT_EQ(inside, 0);  // not interactable
+    UIDrawList list;
+    s.ui.BuildDrawList(list);
+    for (size_t i = 8; i < list.mesh.vertices.size(); ++i) EXPECT_EQ(list.mesh.vertices[i].color.a, 0);
+
+    group->blocksRaycasts = false;  // now taps pass through the whole branch
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(below, 1);
+    group->blocksRaycasts = true;
+    group->interactable = true;
+    s.ui.Tap(kCentre + Vector2{0, 400});
+    EXPECT_EQ(inside, 1);
+}
+
+TEST(UISystem, FindsObjectsByPathForScriptedClicks) {
+    Screen s;
+    int clicks = 0;
+    RectTransform* panel = MakeRect("Shop", T(s.canvas), {600, 600});
+    s.MakeButton("BuyButton", T(panel), {200, 100}, {100, -200}, &clicks);
+    auto c = s.ui.ScreenCenterOf("Canvas/Shop/BuyButton");
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->x, 640, 1e-3f);
+    EXPECT_NEAR(c->y, 760, 1e-3f);
+    s.ui.Tap(*c);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(s.ui.ScreenCenterOf("Canvas/Shop/Missing"));
+    panel->GetSceneObject()->SetActive(false);
+    EXPECT_FALSE(s.ui.ScreenCenterOf("Canvas/Shop/BuyButton"));
+}
+
+TEST(Joystick, OutputsInsideAndOutsideTheDeadZone) {
+    Screen s;
+    RectTransform* area = MakeRect("Stick", T(s.canvas), {0, 800}, {0, 0}, {0.5f, 0});
+    area->anchorMax = {1, 0};
+    auto* stick = area->GetSceneObject()->AddComponent<Joystick>();
+    stick->handleRange = 100;
+    stick->deadZone = 0.2f;
+    SceneObject* base = stick->background->GetSceneObject();
+    EXPECT_FALSE(base->ActiveSelf());  // hidden until a thumb lands
+
+    Vector2 land{300, 400};
+    s.ui.PointerDown(0, land);
+    EXPECT_TRUE(base->ActiveSelf());
+    EXPECT_NEAR(stick->background->ScreenRect().Center().x, 300, 1e-3f);  // appears under the thumb
+    s.ui.PointerMove(0, land + Vector2{15, 0});  // 0.15: inside the dead zone
+    EXPECT_EQ(stick->Direction(), (Vector2{0, 0}));
+    s.ui.PointerMove(0, land + Vector2{30, -40});  // 0.5: passes through unscaled
+    EXPECT_NEAR(stick->Horizontal(), 0.3f, 1e-5f);
+    EXPECT_NEAR(stick->Vertical(), -0.4f, 1e-5f);
+    s.ui.PointerMove(0, land + Vector2{0, 300});  // beyond the range: clamped to 1
+    EXPECT_NEAR(stick->Vertical(), 1, 1e-5f);
+    EXPECT_NEAR(stick->handle->AnchoredPosition().y, 100, 1e-3f);
+
+    struct Case {
+        Joystick::AxisOptions axes;
+        bool snapX, snapY;
+        Vector2 drag, expected;
+    };
+    const Case cases[] = {
+        {Joystick::AxisOptions::Horizontal, false, false, {60, 80}, {0.6f, 0}},
+        {Joystick::AxisOptions::Vertical, false, false, {60, 80}, {0, 0.8f}},
+        {Joystick::AxisOptions::Both, true, true, {60, 80}, {1, 1}},     // diagonal
+        {Joystick::AxisOptions::Both, true, true, {10, -80}, {0, -1}},   // nearly straight down
+        {Joystick::AxisOptions::Both, true, false, {-50, 5}, {-1, 0.05f}},
+    };
+    for (const Case& c : cases) {
+        stick->axisOptions = c.axes;
+        stick->snapX = c.snapX;
+        stick->snapY = c.snapY;
+        s.ui.PointerMove(0, land + c.drag);
+        EXPECT_NEAR(stick->Horizontal(), c.expected.x, 1e-5f) << c.drag.x << "," << c.drag.y;
+        EXPECT_NEAR(stick->Vertical(), c.expected.y, 1e-5f) << c.drag.x << "," << c.drag.y;
+    }
+
+    s.ui.PointerUp(0, land + Vector2{60, 80});
+    EXPECT_EQ(stick->Direction(), (Vector2{0, 0}));
+    EXPECT_FALSE(base->ActiveSelf());
+    // A thumb lost while the app is in the background lets go as well.
+    s.ui.PointerDown(0, land);
+    s.ui.PointerMove(0, land + Vector2{80, 0});
+    s.rt.SetFocus(false);
+    EXPECT_EQ(stick->Horizontal(), 0);
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "UITestSupport.h"
+#include "engine/ui/SafeArea.h"
+
+using namespace engine;
+using namespace uitest;
+
+namespace {
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+    EXPECT_NEAR(r.x, x, 1e-3f);
+    EXPECT_NEAR(r.y, y, 1e-3f);
+    EXPECT_NEAR(r.width, w, 1e-3f);
+    EXPECT_NEAR(r.height, h, 1e-3f);
+}
+}  // namespace
+
+TEST(Canvas, ScalesReferenceResolutionByTheSmallerRatioOrTheMatchFactor) {
+    Runtime rt;
+    Canvas* c = MakeCanvas(rt, 1080, 1920);
+    EXPECT_FLOAT_EQ(c->ScaleFor(540, 960), 0.5f);
+    EXPECT_FLOAT_EQ(c->ScaleFor(1080, 2400), 1.f);   // taller phone: width limits
+    EXPECT_FLOAT_EQ(c->ScaleFor(2160, 1920), 1.f);   // wide window: height limits
+    c->screenMatchMode = Canvas::ScaleMode::MatchWidthOrHeight;
+    c->matchWidthOrHeight = 1;
+    EXPECT_FLOAT_EQ(c->ScaleFor(1080, 2400), 1.25f);
+    c->matchWidthOrHeight = 0.5f;
+    EXPECT_NEAR(c->ScaleFor(540, 3840), 1.f, 1e-5f);  // halved width, doubled height
+}
+
+TEST(RectTransform, AnchorsAndPivotsAtTwoWindowSizes) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (Case k : {Case{1080, 1920, 1}, Case{540, 960, 0.5f}, Case{1080, 2400, 1}}) {
+        SCOPED_TRACE(k.h);
+        Runtime rt;
+        Canvas* canvas = MakeCanvas(rt, k.w, k.h);
+        // A 200 x 100 box hanging from the top-right corner, 20 in and 30 down.
+        RectTransform* box = MakeRect("Box", T(canvas), {200, 100}, {1, 1}, {1, 1}, {-20, -30});
+        // A bar stretched along the bottom: 40 in from each side, 150 high.
+        RectTransform* bar = MakeRect("Bar", T(canvas), {0, 150}, {0, 0}, {0.5f, 0});
+        bar->anchorMax = {1, 0};
+        bar->SetOffsetMin({40, 0});
+        bar->SetOffsetMax({-40, 150});
+        // A child centred in the box, pivot at its lower left.
+        RectTransform* dot = MakeRect("Dot", T(box), {10, 10}, {0.5f, 0.5f}, {0, 0});
+        rt.Get<UISystem>().ForceUpdateCanvases();
+
+        float cw = k.w / k.scale, ch = k.h / k.scale;  // canvas size in units
+        ExpectRect(box->GetRect(), -200, -100, 200, 100);
+        ExpectRect(box->ScreenRect(), (cw - 220) * k.scale, (ch - 130) * k.scale, 200 * k.scale,
+                   100 * k.scale);
+        ExpectRect(bar->GetRect(), -(cw - 80) / 2, 0, cw - 80, 150);
+        ExpectRect(bar->ScreenRect(), 40 * k.scale, 0, (cw - 80) * k.scale, 150 * k.scale);
+        ExpectRect(dot->ScreenRect(), (cw - 120) * k.scale, (ch - 80) * k.scale, 10 * k.scale,
+                   10 * k.scale);
+        EXPECT_NEAR(bar->OffsetMin().x, 40, 1e-3f);
+        EXPECT_NEAR(bar->OffsetMax().x, -40, 1e-3f);
+    }
+}
+
+TEST(RectTransform, KeepsAnchoredPositionOnResizeAndReadsBackMovedTransforms) {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    RectTransform* box = MakeRect("Box", T(canvas), {100, 100}, {1, 1}, {1, 1}, {-10, -10});
+    UISystem& ui = rt.Get<UISystem>();
+    ui.ForceUpdateCanvases();
+    ui.SetScreenSize(1080, 2400);
+    ui.ForceUpdateCanvases();
+    EXPECT_NEAR(box->ScreenRect().yMax(), 2390, 1e-3f);  // still hangs from the top
+    // Something moves the object in world space (screen pixels): the anchored position follows.
+    box->GetTransform()->SetPosition({500, 600, 0});
+    Vector2 p = box->AnchoredPosition();
+    EXPECT_NEAR(p.x, 500 - 1080, 1e-3f);
+    EXPECT_NEAR(p.y, 600 - 2400, 1e-3f);
+    ui.ForceUpdateCanvases();
+    EXPECT_NEAR(box->GetTransform()->Position().x, 500, 1e-3f);
+}
+
+TEST(RectTransform, LaterSiblingsDrawOnTop) {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    RectTransform* a = MakeRect("A", T(canvas), {100, 100});
+    RectTransform* b = MakeRect("B", T(canvas), {100, 100});
+    a->GetSceneObject()->AddComponent<Graphic>()->color = {1, 0, 0, 1};
+    b->GetSceneObject()->AddComponent<Graphic>()->color = {0, 0, 1, 1};
+    UISystem& ui = rt.Get<UISystem>();
+    UIDrawList list;
+    ui.BuildDrawList(list);
+    ASSERT_EQ(list.mesh.vertices.size(), 8u);
+    EXPECT_EQ(list.mesh.vertices.back().color, (Color{0, 0, 1, 1}));
+    a->GetTransform()->SetAsLastSibling();
+    ui.BuildDrawList(list);
+    EXPECT_EQ(list.mesh.vertices.back().color, (Color{1, 0, 0, 1}));
+}
+
+TEST(SafeArea, FitsInsideTheWindowInsets) {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    UISystem& ui = rt.Get<UISystem>();
+    ui.SetSafeAreaInsets({.left = 0, .right = 0, .top = 120, .bottom = 60});
+    RectTransform* panel = MakeRect("Panel", T(canvas), {0, 0});
+    panel->GetSceneObject()->AddComponent<SafeArea>();
+    ui.ForceUpdateCanvases();
+    ExpectRect(panel->ScreenRect(), 0, 60, 1080, 1740);
+}
