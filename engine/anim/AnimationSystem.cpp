@@ -1,0 +1,25 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+
+namespace engine {
+
+void AnimationSystem::Register(Animator* animator) {
+    if (std::find(animators_.begin(), animators_.end(), animator) == animators_.end())
+        animators_.emplace_back(animator);
+}
+
+void AnimationSystem::Unregister(Animator* animator) {
+    std::erase_if(animators_, [&](const Ref<Animator>& a) { return !a || a == animator; });
+}
+
+void AnimationSystem::Animate(float dt) {
+    // Event handlers may enable, disable or destroy animators: walk a snapshot.
+    const std::vector<Ref<Animator>> snapshot = animators_;
+    for (const Ref<Animator>& a : snapshot)
+        if (a && a->IsActiveAndEnabled()) a->Evaluate(dt);
+}
+
+}  // namespace engine
