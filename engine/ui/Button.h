@@ -5,11 +5,11 @@
 // disabled (not interactable, itself or through a CanvasGroup). Subclasses extend the look by
 // overriding DoStateTransition, which runs on every state change.
 
+#include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Reaction.h"
-#include "engine/ui/UIEvents.h"
-#include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/ui/UIEvents.h"
 
 namespace engine {
 
@@ -60,8 +60,8 @@ public:
     Transition transition = Transition::ColorTint;
     Ref<Graphic> targetGraphic;  // the graphic on the own object when not set
     ColorBlock colors;
-    Reaction onClick;                       // configured in the screen's template
-    CallbackList<> onClickListeners;        // code-side listeners, after onClick's calls
+    Reaction onClick;                 // configured in the screen's template
+    CallbackList<> onClickListeners;  // code-side listeners, after onClick's calls
 
 protected:
     // Applies the look of `state`; instant skips the fade. Runs on every state change.

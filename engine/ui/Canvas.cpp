@@ -19,8 +19,10 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
     float rw = screenWidth / referenceResolution.x;
     float rh = screenHeight / referenceResolution.y;
     switch (screenMatchMode) {
-        case ScaleMode::Shrink: return std::min(rw, rh);
-        case ScaleMode::Expand: return std::max(rw, rh);
+        case ScaleMode::Shrink:
+            return std::min(rw, rh);
+        case ScaleMode::Expand:
+            return std::max(rw, rh);
         case ScaleMode::MatchWidthOrHeight: {
             // Blended in log space, so a match of 0.5 treats doubling and halving alike.
             float m = math::Clamp01(matchWidthOrHeight);
@@ -30,7 +32,9 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
     return 1;
 }
 
-RectTransform* Canvas::GetRectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Canvas::GetRectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 void Canvas::Refresh(int screenWidth, int screenHeight) {
     RectTransform* rt = GetRectTransform();

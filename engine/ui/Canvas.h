@@ -6,8 +6,8 @@
 // are screen pixels with the origin at the bottom left.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Math.h"
+#include "engine/core/Reflection.h"
 
 namespace engine {
 

@@ -59,7 +59,8 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
 
 FontAtlas::FontAtlas(FontFace& face, int pixelSize)
     : face_(face), pixelSize_(pixelSize), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0) {
-    for (size_t i = 0; i < pixels_.size(); i += 4) pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 255;
+    for (size_t i = 0; i < pixels_.size(); i += 4)
+        pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 255;
 }
 
 const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
@@ -68,7 +69,8 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
     GlyphInfo& g = glyphs_[cp];
     float scale = face_.ScaleFor(static_cast<float>(pixelSize_));
     int x0, y0, x1, y1;
-    stbtt_GetCodepointBitmapBox(&face_.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetCodepointBitmapBox(&face_.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1,
+                                &y1);
     int w = x1 - x0, h = y1 - y0;
     g.offsetX = static_cast<float>(x0);
     g.offsetY = static_cast<float>(y0);
@@ -78,15 +80,19 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
     }
     if (penX_ + w + 1 > kSize) penX_ = 1, penY_ += rowHeight_ + 1, rowHeight_ = 0;
     if (penY_ + h + 1 > kSize) {
-        if (!full_) Log::Error("Font atlas full at size " + std::to_string(pixelSize_) + "; some characters are not drawn");
+        if (!full_)
+            Log::Error("Font atlas full at size " + std::to_string(pixelSize_) +
+                       "; some characters are not drawn");
         full_ = true;
         return g;
     }
     std::vector<unsigned char> bitmap(static_cast<size_t>(w) * h);
-    stbtt_MakeCodepointBitmap(&face_.info, bitmap.data(), w, h, w, scale, scale, static_cast<int>(cp));
+    stbtt_MakeCodepointBitmap(&face_.info, bitmap.data(), w, h, w, scale, scale,
+                              static_cast<int>(cp));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            pixels_[(static_cast<size_t>(penY_ + y) * kSize + penX_ + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * w + x];
+            pixels_[(static_cast<size_t>(penY_ + y) * kSize + penX_ + x) * 4 + 3] =
+                bitmap[static_cast<size_t>(y) * w + x];
     g.x = penX_, g.y = penY_, g.width = w, g.height = h, g.valid = true;
     penX_ += w + 1;
     rowHeight_ = std::max(rowHeight_, h);
@@ -118,7 +124,8 @@ std::shared_ptr<Font> Font::LoadFile(const std::string& file) {
     auto face = std::make_unique<FontFace>();
     face->data.assign(std::istreambuf_iterator<char>(in), {});
     int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-    if (face->data.size() < 12 || offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+    if (face->data.size() < 12 || offset < 0 ||
+        !stbtt_InitFont(&face->info, face->data.data(), offset)) {
         Log::Error(file + ": not a TrueType font");
         return nullptr;
     }
@@ -133,8 +140,12 @@ std::shared_ptr<Font> Font::Default() {
     return font;
 }
 
-float Font::Ascent(float size) const { return face_->ascent * face_->ScaleFor(size); }
-float Font::Descent(float size) const { return face_->descent * face_->ScaleFor(size); }
+float Font::Ascent(float size) const {
+    return face_->ascent * face_->ScaleFor(size);
+}
+float Font::Descent(float size) const {
+    return face_->descent * face_->ScaleFor(size);
+}
 float Font::LineHeight(float size) const {
     return (face_->ascent - face_->descent + face_->lineGap) * face_->ScaleFor(size);
 }
@@ -159,11 +170,12 @@ FontAtlas& Font::Atlas(int pixelSize) {
 
 namespace {
 const bool registered = [] {
-    Resources::RegisterLoader(typeid(Font), {".ttf"}, [](const std::string& file) -> std::shared_ptr<Asset> {
-        auto font = Font::LoadFile(file);
-        if (!font) throw AssetError(file + ": unusable font");
-        return font;
-    });
+    Resources::RegisterLoader(typeid(Font), {".ttf"},
+                              [](const std::string& file) -> std::shared_ptr<Asset> {
+                                  auto font = Font::LoadFile(file);
+                                  if (!font) throw AssetError(file + ": unusable font");
+                                  return font;
+                              });
     return true;
 }();
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace engine {
 
-RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 void Graphic::CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale,
                              bool useAlpha) {

@@ -98,9 +98,10 @@ void Image::PopulateRadial(UIDrawContext& ctx, const Rect& r, const Rect& uv,
         return centre + d * k;
     };
     std::vector<float> angles{start};
-    const float corners[4] = {
-        std::atan2(half.y, half.x) * math::kRad2Deg, 180 - std::atan2(half.y, half.x) * math::kRad2Deg,
-        180 + std::atan2(half.y, half.x) * math::kRad2Deg, 360 - std::atan2(half.y, half.x) * math::kRad2Deg};
+    const float corners[4] = {std::atan2(half.y, half.x) * math::kRad2Deg,
+                              180 - std::atan2(half.y, half.x) * math::kRad2Deg,
+                              180 + std::atan2(half.y, half.x) * math::kRad2Deg,
+                              360 - std::atan2(half.y, half.x) * math::kRad2Deg};
     std::vector<float> inside;
     for (float corner : corners) {
         for (float k = -720; k <= 720; k += 360) {

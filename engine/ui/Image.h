@@ -3,8 +3,8 @@
 // A picture in the interface: a sprite (or plain colour without one), drawn whole or filled in
 // part (a progress bar, a countdown ring).
 
-#include "engine/core/Reflection.h"
 #include <memory>
+#include "engine/core/Reflection.h"
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutElement.h"

@@ -78,8 +78,12 @@ float Joystick::Snap(float value, int axis) const {
     return 0;
 }
 
-float Joystick::Horizontal() const { return snapX ? Snap(input_.x, 0) : input_.x; }
-float Joystick::Vertical() const { return snapY ? Snap(input_.y, 1) : input_.y; }
+float Joystick::Horizontal() const {
+    return snapX ? Snap(input_.x, 0) : input_.x;
+}
+float Joystick::Vertical() const {
+    return snapY ? Snap(input_.y, 1) : input_.y;
+}
 
 void Joystick::OnPointerDown(PointerEventData& e) {
     auto* area = GetComponent<RectTransform>();
@@ -107,7 +111,9 @@ void Joystick::OnDrag(PointerEventData& e) {
     if (handle) handle->SetAnchoredPosition(knob);
 }
 
-void Joystick::OnPointerUp(PointerEventData&) { Release(); }
+void Joystick::OnPointerUp(PointerEventData&) {
+    Release();
+}
 
 void Joystick::Release() {
     held_ = false;

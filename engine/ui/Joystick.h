@@ -17,7 +17,10 @@ namespace engine {
 class RectTransform;
 class Sprite;
 
-class Joystick : public Behaviour, public IPointerDownHandler, public IDragHandler, public IPointerUpHandler {
+class Joystick : public Behaviour,
+                 public IPointerDownHandler,
+                 public IDragHandler,
+                 public IPointerUpHandler {
 public:
     enum class AxisOptions { Both, Horizontal, Vertical };
 

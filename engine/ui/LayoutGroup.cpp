@@ -16,7 +16,9 @@ void RectOffset::Reflect(FieldVisitor& v) {
     v("bottom", bottom);
 }
 
-RectTransform* LayoutGroup::GetRectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* LayoutGroup::GetRectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 std::vector<RectTransform*> LayoutGroup::RectChildren() const {
     std::vector<RectTransform*> out;
@@ -38,8 +40,8 @@ float LayoutGroup::AlignmentOnAxis(int axis) const {
 }
 
 float LayoutGroup::StartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    float required = requiredSpaceWithoutPadding +
-                     (axis == 0 ? padding.Horizontal() : padding.Vertical());
+    float required =
+        requiredSpaceWithoutPadding + (axis == 0 ? padding.Horizontal() : padding.Vertical());
     float available = GetRectTransform()->Size()[axis];
     float surplus = available - required;
     return (axis == 0 ? padding.left : padding.top) + surplus * AlignmentOnAxis(axis);
@@ -120,7 +122,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     if (alongOtherAxis) {
         for (RectTransform* child : children) {
             LayoutSizes s = ChildSizes(child, axis, controlSize, forceExpand);
-            float required = std::clamp(innerSize, s.min, std::max(s.min, s.flexible > 0 ? size : s.preferred));
+            float required =
+                std::clamp(innerSize, s.min, std::max(s.min, s.flexible > 0 ? size : s.preferred));
             if (controlSize) {
                 SetChildAlongAxis(child, axis, StartOffset(axis, required), required);
             } else {
@@ -145,10 +148,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
             itemFlexMultiplier = surplus / totalFlexible_[axis];
     }
     if (totalMin_[axis] != totalPreferred_[axis])
-        minMaxLerp = math::Clamp01((size - totalMin_[axis]) / (totalPreferred_[axis] - totalMin_[axis]));
+        minMaxLerp =
+            math::Clamp01((size - totalMin_[axis]) / (totalPreferred_[axis] - totalMin_[axis]));
     for (RectTransform* child : children) {
         LayoutSizes s = ChildSizes(child, axis, controlSize, forceExpand);
-        float childSize = s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * itemFlexMultiplier;
+        float childSize =
+            s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * itemFlexMultiplier;
         if (controlSize) {
             SetChildAlongAxis(child, axis, pos, childSize);
         } else {
@@ -198,8 +203,9 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
         rows = std::max(1, constraintCount);
     } else {
         float width = GetRectTransform()->Size().x;
-        int columns = std::max(1, static_cast<int>(std::floor((width - padding.Horizontal() + spacing.x + 0.001f) /
-                                                              (cellSize.x + spacing.x))));
+        int columns = std::max(
+            1, static_cast<int>(std::floor((width - padding.Horizontal() + spacing.x + 0.001f) /
+                                           (cellSize.x + spacing.x))));
         rows = (n + columns - 1) / columns;
     }
     float h = padding.Vertical() + (cellSize.y + spacing.y) * rows - spacing.y;
@@ -222,7 +228,9 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         cellCountX = (n + cellCountY - 1) / cellCountY;
     } else {
         auto fit = [](float avail, float cell, float gap) {
-            return cell + gap <= 0 ? 1 : std::max(1, static_cast<int>(std::floor((avail + gap + 0.001f) / (cell + gap))));
+            return cell + gap <= 0 ? 1
+                                   : std::max(1, static_cast<int>(std::floor(
+                                                     (avail + gap + 0.001f) / (cell + gap))));
         };
         cellCountX = fit(size.x - padding.Horizontal(), cellSize.x, spacing.x);
         cellCountY = fit(size.y - padding.Vertical(), cellSize.y, spacing.y);

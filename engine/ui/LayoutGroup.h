@@ -69,7 +69,7 @@ public:
     float spacing = 0;
     bool childForceExpandWidth = true;
     bool childForceExpandHeight = true;
-    bool childControlWidth = false;   // false: children keep their own width, only move
+    bool childControlWidth = false;  // false: children keep their own width, only move
     bool childControlHeight = false;
     bool reverseArrangement = false;
 
@@ -78,7 +78,8 @@ protected:
     void SetChildrenAlongAxis(int axis, bool isVertical);
 
 private:
-    LayoutSizes ChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand) const;
+    LayoutSizes ChildSizes(RectTransform* child, int axis, bool controlSize,
+                           bool forceExpand) const;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

@@ -75,7 +75,9 @@ void RectTransform::SetSizeDelta(const Vector2& s) {
     Sync();
 }
 
-Vector2 RectTransform::OffsetMin() const { return AnchoredPosition() - sizeDelta * pivot; }
+Vector2 RectTransform::OffsetMin() const {
+    return AnchoredPosition() - sizeDelta * pivot;
+}
 Vector2 RectTransform::OffsetMax() const {
     return AnchoredPosition() + sizeDelta * (Vector2{1, 1} - pivot);
 }
@@ -102,8 +104,8 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 std::array<Vector2, 4> RectTransform::WorldCorners() const {
     SyncChain(this);
     Rect r = GetRect();
-    const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()},
-                              {r.xMax(), r.yMin()}};
+    const Vector2 local[4] = {
+        {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     std::array<Vector2, 4> out;
     Transform* t = GetTransform();
     glm::mat4 m = t ? t->LocalToWorldMatrix() : glm::mat4(1);

@@ -109,14 +109,17 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     Clamp();
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::LateUpdate() {
     if (!content) return;
     float dt = Time::UnscaledDeltaTime();
     Vector2 pos = content->AnchoredPosition();
     if (dragging_) {
-        if (dt > 0) velocity_ = glm::mix(velocity_, (pos - lastContentPos_) / dt, std::min(1.f, dt * 10));
+        if (dt > 0)
+            velocity_ = glm::mix(velocity_, (pos - lastContentPos_) / dt, std::min(1.f, dt * 10));
     } else if (inertia && glm::length(velocity_) > 1) {
         velocity_ *= std::pow(decelerationRate, dt);
         if (!horizontal) velocity_.x = 0;

@@ -11,7 +11,10 @@ namespace engine {
 
 class RectTransform;
 
-class ScrollRect : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class ScrollRect : public Behaviour,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler {
 public:
     Vector2 NormalizedPosition() const;
     void SetNormalizedPosition(const Vector2& p);

@@ -10,7 +10,9 @@
 
 namespace engine {
 
-Font* Text::GetFont() const { return font ? font.get() : Font::Default().get(); }
+Font* Text::GetFont() const {
+    return font ? font.get() : Font::Default().get();
+}
 
 std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
     std::vector<Line> lines;
@@ -41,14 +43,18 @@ std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
             finish(line);
             continue;
         }
-        if (cp == ' ' && line.chars.empty() && !lines.empty() && wrap) continue;  // no leading space after a wrap
+        if (cp == ' ' && line.chars.empty() && !lines.empty() && wrap)
+            continue;  // no leading space after a wrap
         line.chars.push_back(cp);
         if (cp == ' ') lastSpace = line.chars.size() - 1;
-        if (!wrap || line.chars.size() < 2 || widthOf(line.chars, line.chars.size()) <= maxWidth + 0.01f) continue;
+        if (!wrap || line.chars.size() < 2 ||
+            widthOf(line.chars, line.chars.size()) <= maxWidth + 0.01f)
+            continue;
         // Too long: break after the last space, or inside a word longer than the line.
         Line rest;
         if (lastSpace != std::string::npos) {
-            rest.chars.assign(line.chars.begin() + static_cast<long>(lastSpace) + 1, line.chars.end());
+            rest.chars.assign(line.chars.begin() + static_cast<long>(lastSpace) + 1,
+                              line.chars.end());
             line.chars.resize(lastSpace);
         } else {
             rest.chars.push_back(line.chars.back());
@@ -66,7 +72,8 @@ std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
 bool Text::Fits(int size, const Rect& r) const {
     Font* f = GetFont();
     auto lines = Layout(size, r.width);
-    float h = f->LineHeight(static_cast<float>(size)) * lineSpacing * static_cast<float>(lines.size());
+    float h =
+        f->LineHeight(static_cast<float>(size)) * lineSpacing * static_cast<float>(lines.size());
     if (h > r.height + 0.01f) return false;
     for (const Line& l : lines)
         if (l.width > r.width + 0.01f) return false;
@@ -141,7 +148,8 @@ float Text::PreferredHeight() const {
     RectTransform* rt = GetRectTransform();
     if (!f || !rt) return 0;
     auto lines = Layout(fontSize, rt->GetRect().width);
-    return std::ceil(f->LineHeight(static_cast<float>(fontSize)) * lineSpacing * static_cast<float>(lines.size()));
+    return std::ceil(f->LineHeight(static_cast<float>(fontSize)) * lineSpacing *
+                     static_cast<float>(lines.size()));
 }
 
 void Text::Reflect(FieldVisitor& v) {

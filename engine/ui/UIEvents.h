@@ -16,7 +16,7 @@ struct PointerEventData {
     int pointerId = 0;  // -1 the mouse, 0.. fingers
     Vector2 position{0, 0};
     Vector2 pressPosition{0, 0};
-    Vector2 delta{0, 0};  // movement since the last event of this pointer
+    Vector2 delta{0, 0};                  // movement since the last event of this pointer
     SceneObject* pointerEnter = nullptr;  // the object under the pointer
     SceneObject* pointerPress = nullptr;  // the object that took the press
     SceneObject* pointerDrag = nullptr;   // the object that takes the drag

@@ -66,7 +66,8 @@ void UIRenderer::ReleaseGpu() {
 bool UIRenderer::Init() {
     if (program_) return true;
     if (failed_) return false;
-    std::string prefix = gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    std::string prefix =
+        gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
     GLuint vs = Compile(GL_VERTEX_SHADER, prefix + kVertex);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + kFragment);
     if (!vs || !fs) {
@@ -97,11 +98,14 @@ bool UIRenderer::Init() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glBindVertexArray(0);
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -121,10 +125,12 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.mesh.vertices.size() * sizeof(UIVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.mesh.vertices.size() * sizeof(UIVertex)),
                  list.mesh.vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.mesh.indices.size() * sizeof(std::uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.mesh.indices.size() * sizeof(std::uint32_t)),
                  list.mesh.indices.data(), GL_STREAM_DRAW);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -141,12 +147,14 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
         if (b.clip) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(static_cast<GLint>(b.clip->x), static_cast<GLint>(b.clip->y),
-                      static_cast<GLsizei>(b.clip->width + 0.5f), static_cast<GLsizei>(b.clip->height + 0.5f));
+                      static_cast<GLsizei>(b.clip->width + 0.5f),
+                      static_cast<GLsizei>(b.clip->height + 0.5f));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);

@@ -96,11 +96,10 @@ UISystem::UISystem(Runtime& runtime) : Subsystem(runtime) {
             insets_ = *s;
         else
             Log::Error(std::string("TIPTOE_SAFE_AREA: expected four pixel counts "
-                                   "\"left,top,right,bottom\", got \"") + env + "\"");
+                                   "\"left,top,right,bottom\", got \"") +
+                       env + "\"");
     }
 }
-
-UISystem::~UISystem() = default;
 
 void UISystem::SetScreenSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
@@ -181,10 +180,12 @@ void UISystem::UpdateHover(Pointer& p, SceneObject* hit) {
     p.data.pointerEnter = hit;
     for (SceneObject* o : oldChain)
         if (!contains(newChain, o))
-            Execute<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(p.data); });
+            Execute<IPointerExitHandler>(o,
+                                         [&](IPointerExitHandler& h) { h.OnPointerExit(p.data); });
     for (SceneObject* o : newChain)
         if (!contains(oldChain, o))
-            Execute<IPointerEnterHandler>(o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(p.data); });
+            Execute<IPointerEnterHandler>(
+                o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(p.data); });
     p.hover = hit;
 }
 
@@ -217,7 +218,9 @@ void UISystem::PointerDown(int id, const Vector2& screen) {
     p.data.pointerPress = press ? press : click;
     p.press = p.data.pointerPress;
     Select(FindHandler<Button>(hit));
-    if (press) Execute<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(p.data); });
+    if (press)
+        Execute<IPointerDownHandler>(press,
+                                     [&](IPointerDownHandler& h) { h.OnPointerDown(p.data); });
     p.drag = FindHandler<IDragHandler>(hit);
     p.data.pointerDrag = p.drag.Get();
 }
@@ -243,7 +246,8 @@ void UISystem::PointerMove(int id, const Vector2& screen) {
         p.data.dragging = true;
         // A drag taken by another object (a scroll view around a button) ends the press.
         if (p.press && p.press.Get() != drag) {
-            Execute<IPointerUpHandler>(p.press.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
+            Execute<IPointerUpHandler>(p.press.Get(),
+                                       [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
             p.press = nullptr;
             p.data.pointerPress = nullptr;
             p.data.eligibleForClick = false;
@@ -265,7 +269,8 @@ void UISystem::PointerUp(int id, const Vector2& screen) {
     SceneObject* clickNow = FindHandler<IPointerClickHandler>(hit);
     if (p.data.eligibleForClick && p.click && p.click.Get() == clickNow) {
         p.data.clickCount++;
-        Execute<IPointerClickHandler>(clickNow, [&](IPointerClickHandler& h) { h.OnPointerClick(p.data); });
+        Execute<IPointerClickHandler>(clickNow,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(p.data); });
     }
     if (p.data.dragging && p.drag)
         Execute<IEndDragHandler>(p.drag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(p.data); });
@@ -275,14 +280,23 @@ void UISystem::PointerUp(int id, const Vector2& screen) {
     if (id >= 0) UpdateHover(p, nullptr);
 }
 
+void UISystem::PointerCancel(int id) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end() || !it->second.down) return;
+    it->second.data.eligibleForClick = false;
+    PointerUp(id, it->second.data.position);
+}
+
 void UISystem::CancelPointers() {
     for (auto& [id, p] : pointers_) {
         if (p.down) {
             p.data.eligibleForClick = false;
             if (p.press)
-                Execute<IPointerUpHandler>(p.press.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
+                Execute<IPointerUpHandler>(p.press.Get(),
+                                           [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
             if (p.data.dragging && p.drag)
-                Execute<IEndDragHandler>(p.drag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(p.data); });
+                Execute<IEndDragHandler>(p.drag.Get(),
+                                         [&](IEndDragHandler& h) { h.OnEndDrag(p.data); });
         }
         p.down = false;
         p.data.dragging = false;
@@ -333,8 +347,8 @@ void UISystem::BuildDrawList(UIDrawList& out) {
         auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
         if (count == 0) continue;
         UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();
-        if (last && last->texture == ctx.texture && last->atlas == ctx.atlas && last->clip == item.clip &&
-            last->firstIndex + last->indexCount == firstIndex) {
+        if (last && last->texture == ctx.texture && last->atlas == ctx.atlas &&
+            last->clip == item.clip && last->firstIndex + last->indexCount == firstIndex) {
             last->indexCount += count;
         } else {
             out.batches.push_back({firstIndex, count, ctx.texture, ctx.atlas, item.clip});
@@ -355,7 +369,9 @@ void UISystem::Animate(float dt) {
     std::erase_if(fading_, [](const Ref<Graphic>& f) { return !f || !f->IsFading(); });
 }
 
-void UISystem::BeginFrame() { HookRenderer(); }
+void UISystem::BeginFrame() {
+    HookRenderer();
+}
 
 void UISystem::AfterFixedSteps() {
     ForceUpdateCanvases();

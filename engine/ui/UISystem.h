@@ -79,6 +79,8 @@ public:
     void PointerDown(int id, const Vector2& screen);
     void PointerMove(int id, const Vector2& screen);
     void PointerUp(int id, const Vector2& screen);
+    // Ends one press without a click (a touch the system canceled).
+    void PointerCancel(int id);
     // Drops every press without a click (focus lost, app in the background).
     void CancelPointers();
     // A tap: down and up at one point.
@@ -124,7 +126,8 @@ private:
     Ref<SceneObject> selected_;
     std::vector<Ref<Graphic>> fading_;
     std::unique_ptr<UIRenderer> renderer_;
-    bool rendererHooked_ = false;
+    int overlayToken_ = 0;
+    bool rendererHooked_ = false, inputHooked_ = false;
 };
 
 }  // namespace engine

@@ -1,11 +1,79 @@
 // The UI system's ties to the window and input modules: the overlay that draws the canvases,
-// and the pointers read from Input each frame.
+// the window size, the pointers read from Input each frame, and scripted clicks by path.
+#include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UIRenderer.h"
 #include "engine/ui/UISystem.h"
 
 namespace engine {
 
-void UISystem::HookRenderer() {}
+// The renderer (a later, higher-priority subsystem) is torn down before this one and takes
+// the overlay with it; input outlives us, so its resolver is withdrawn here.
+UISystem::~UISystem() {
+    if (inputHooked_)
+        if (auto* input = GetRuntime().Find<InputSystem>()) input->SetPathResolver({});
+}
 
-void UISystem::ReadInput() {}
+void UISystem::HookRenderer() {
+    Runtime& rt = GetRuntime();
+    if (auto* renderer = rt.Find<Renderer>()) {
+        if (!rendererHooked_) {
+            overlayToken_ = renderer->AddOverlay(100, [this](int w, int h) { Draw(w, h); });
+            rendererHooked_ = true;
+        }
+        if (Window* window = renderer->GetWindow()) {
+            int w = 0, h = 0;
+            window->DrawableSize(w, h);
+            SetScreenSize(w, h);
+        }
+    }
+    if (auto* input = rt.Find<InputSystem>()) {
+        if (!inputHooked_) {
+            input->SetPathResolver(
+                [this](const std::string& path) { return ScreenCenterOf(path); });
+            inputHooked_ = true;
+        }
+        Vector2 size = input->ScreenSize();
+        if (!rt.Find<Renderer>() && size.x > 0 && size.y > 0)
+            SetScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+    }
+}
+
+// Fingers when there are any (the first finger also drives mouse button 0, which must not
+// count twice); otherwise the mouse, which also hovers.
+void UISystem::ReadInput() {
+    auto* input = GetRuntime().Find<InputSystem>();
+    if (!input) return;
+    const auto& touches = input->Touches();
+    if (!touches.empty()) {
+        for (const Touch& t : touches) {
+            switch (t.phase) {
+                case TouchPhase::Began:
+                    PointerDown(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Moved:
+                case TouchPhase::Stationary:
+                    PointerMove(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Ended:
+                    PointerUp(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Canceled:
+                    PointerCancel(t.fingerId);
+                    break;
+            }
+        }
+        return;
+    }
+    Vector2 mouse = input->MousePosition();
+    if (input->GetMouseButtonDown(0))
+        PointerDown(-1, mouse);
+    else if (input->GetMouseButtonUp(0))
+        PointerUp(-1, mouse);
+    else
+        PointerMove(-1, mouse);
+}
 
 }  // namespace engine

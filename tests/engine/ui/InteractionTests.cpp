@@ -16,7 +16,8 @@ struct Screen {
     Canvas* canvas = MakeCanvas(rt, 1080, 1920);
     UISystem& ui = rt.Get<UISystem>();
 
-    Button* MakeButton(const char* name, Transform* parent, Vector2 size, Vector2 pos, int* clicks) {
+    Button* MakeButton(const char* name, Transform* parent, Vector2 size, Vector2 pos,
+                       int* clicks) {
         RectTransform* r = MakeRect(name, parent, size, {0.5f, 0.5f}, {0.5f, 0.5f}, pos);
         r->GetSceneObject()->AddComponent<Image>();
         auto* b = r->GetSceneObject()->AddComponent<Button>();
@@ -40,7 +41,7 @@ TEST(Button, ColourFadesOverTheFadeDurationAndJumpsWhenInstant) {
     s.Frame();
     s.ui.PointerDown(0, kCentre);
     EXPECT_EQ(b->CurrentState(), Button::SelectionState::Pressed);
-    EXPECT_FLOAT_EQ(img->CurrentTint().r, 1);  // nothing has faded yet
+    EXPECT_FLOAT_EQ(img->CurrentTint().r, 1);       // nothing has faded yet
     for (int i = 0; i < 6; ++i) s.Frame(1.f / 60);  // 0.1 s: half way
     EXPECT_NEAR(img->CurrentTint().r, 0.75f, 0.01f);
     for (int i = 0; i < 7; ++i) s.Frame(1.f / 60);
@@ -127,7 +128,8 @@ TEST(CanvasGroup, InvisibleBlockingGroupLetsNothingThrough) {
     EXPECT_EQ(inside, 0);  // not interactable
     UIDrawList list;
     s.ui.BuildDrawList(list);
-    for (size_t i = 8; i < list.mesh.vertices.size(); ++i) EXPECT_EQ(list.mesh.vertices[i].color.a, 0);
+    for (size_t i = 8; i < list.mesh.vertices.size(); ++i)
+        EXPECT_EQ(list.mesh.vertices[i].color.a, 0);
 
     group->blocksRaycasts = false;  // now taps pass through the whole branch
     s.ui.Tap(kCentre);
@@ -185,8 +187,8 @@ TEST(Joystick, OutputsInsideAndOutsideTheDeadZone) {
     const Case cases[] = {
         {Joystick::AxisOptions::Horizontal, false, false, {60, 80}, {0.6f, 0}},
         {Joystick::AxisOptions::Vertical, false, false, {60, 80}, {0, 0.8f}},
-        {Joystick::AxisOptions::Both, true, true, {60, 80}, {1, 1}},     // diagonal
-        {Joystick::AxisOptions::Both, true, true, {10, -80}, {0, -1}},   // nearly straight down
+        {Joystick::AxisOptions::Both, true, true, {60, 80}, {1, 1}},    // diagonal
+        {Joystick::AxisOptions::Both, true, true, {10, -80}, {0, -1}},  // nearly straight down
         {Joystick::AxisOptions::Both, true, false, {-50, 5}, {-1, 0.05f}},
     };
     for (const Case& c : cases) {

@@ -89,8 +89,12 @@ TEST(GridLayoutGroup, StartCornerAxisAndSpacing) {
     for (int i = 0; i < 3; ++i) cells.push_back(MakeRect("Cell", T(gridRect), {1, 1}));
     LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
     // Two columns, filled top to bottom, the first column on the right.
-    auto left = [&](int i) { return cells[i]->GetTransform()->LocalPosition().x + cells[i]->GetRect().xMin() + 150; };
-    auto top = [&](int i) { return 150 - (cells[i]->GetTransform()->LocalPosition().y + cells[i]->GetRect().yMax()); };
+    auto left = [&](int i) {
+        return cells[i]->GetTransform()->LocalPosition().x + cells[i]->GetRect().xMin() + 150;
+    };
+    auto top = [&](int i) {
+        return 150 - (cells[i]->GetTransform()->LocalPosition().y + cells[i]->GetRect().yMax());
+    };
     EXPECT_NEAR(left(0), 7 + 60, 1e-3f);
     EXPECT_NEAR(top(0), 3, 1e-3f);
     EXPECT_NEAR(left(1), 7 + 60, 1e-3f);
@@ -146,8 +150,9 @@ TEST(VerticalLayoutGroup, ControlledSizesShareSpaceByFlexibility) {
     EXPECT_FLOAT_EQ(b->Size().y, 110);
     EXPECT_FLOAT_EQ(c->Size().y, 230);
     EXPECT_FLOAT_EQ(a->Size().x, 190);
-    EXPECT_NEAR(col->GetRect().yMax() - (b->GetTransform()->LocalPosition().y + b->GetRect().yMax()),
-                20 + 100 + 10, 1e-3f);
+    EXPECT_NEAR(
+        col->GetRect().yMax() - (b->GetTransform()->LocalPosition().y + b->GetRect().yMax()),
+        20 + 100 + 10, 1e-3f);
 }
 
 TEST(ScrollRect, NormalizedPositionAfterForcedRebuild) {

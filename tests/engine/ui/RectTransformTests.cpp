@@ -19,8 +19,8 @@ TEST(Canvas, ScalesReferenceResolutionByTheSmallerRatioOrTheMatchFactor) {
     Runtime rt;
     Canvas* c = MakeCanvas(rt, 1080, 1920);
     EXPECT_FLOAT_EQ(c->ScaleFor(540, 960), 0.5f);
-    EXPECT_FLOAT_EQ(c->ScaleFor(1080, 2400), 1.f);   // taller phone: width limits
-    EXPECT_FLOAT_EQ(c->ScaleFor(2160, 1920), 1.f);   // wide window: height limits
+    EXPECT_FLOAT_EQ(c->ScaleFor(1080, 2400), 1.f);  // taller phone: width limits
+    EXPECT_FLOAT_EQ(c->ScaleFor(2160, 1920), 1.f);  // wide window: height limits
     c->screenMatchMode = Canvas::ScaleMode::MatchWidthOrHeight;
     c->matchWidthOrHeight = 1;
     EXPECT_FLOAT_EQ(c->ScaleFor(1080, 2400), 1.25f);

@@ -17,8 +17,8 @@ inline engine::Canvas* MakeCanvas(engine::Runtime& rt, int w, int h, const char*
     return o->AddComponent<engine::Canvas>();
 }
 
-inline engine::RectTransform* MakeRect(const char* name, engine::Transform* parent, engine::Vector2 size,
-                                       engine::Vector2 anchor = {0.5f, 0.5f},
+inline engine::RectTransform* MakeRect(const char* name, engine::Transform* parent,
+                                       engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f},
                                        engine::Vector2 pivot = {0.5f, 0.5f},
                                        engine::Vector2 pos = {0, 0}) {
     auto* o = engine::SceneObject::Create(name, parent);
@@ -30,6 +30,8 @@ inline engine::RectTransform* MakeRect(const char* name, engine::Transform* pare
     return rt;
 }
 
-inline engine::Transform* T(engine::Component* c) { return c->GetTransform(); }
+inline engine::Transform* T(engine::Component* c) {
+    return c->GetTransform();
+}
 
 }  // namespace uitest
