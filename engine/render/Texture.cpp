@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,13 +96,22 @@ std::shared_ptr<Texture> Texture::LoadPng(const std::string& file) {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     if (bytes.size() != size) throw AssetError(file + ": cannot read the file");
+    // The size is read from the header here, before stb_image sees the data: a file that
+    // claims a huge image must not make it allocate.
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 33 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        throw AssetError(file + ": png: not a PNG image");
+    auto be32 = [&](size_t at) {
+        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+               (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
+    };
+    const std::uint32_t headerW = be32(16), headerH = be32(20);
+    if (headerW == 0 || headerH == 0 || headerW > kMaxSide || headerH > kMaxSide)
+        throw AssetError(file + ": width/height: " + std::to_string(headerW) + " x " +
+                         std::to_string(headerH) + " is outside 1.." + std::to_string(kMaxSide));
     int w = 0, h = 0, channels = 0;
     const int len = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
-        throw AssetError(file + ": png: not a PNG image (" + stbi_failure_reason() + ")");
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-        throw AssetError(file + ": width/height: " + std::to_string(w) + " x " + std::to_string(h) +
-                         " is outside 1.." + std::to_string(kMaxSide));
     unsigned char* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
     if (!data) throw AssetError(file + ": png: cannot decode (" + stbi_failure_reason() + ")");
     std::vector<std::uint8_t> rgba(data, data + static_cast<size_t>(w) * h * 4);

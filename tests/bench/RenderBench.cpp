@@ -1,0 +1,82 @@
+// Frames per second of a level-sized lit scene at the phone's 540 x 960, drawn by the real
+// renderer into a hidden window's offscreen target. Run under a virtual display with Mesa's
+// software renderer on two threads for figures comparable to the target machine:
+//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" bench_render
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+
+namespace {
+
+// 200 objects: a floor, walls, crates, barrels and guard-like capsules in a 20 x 20 level,
+// sharing a handful of materials as authored levels do.
+void BuildLevel(int objects) {
+    auto mat = [](Color c) {
+        auto m = Material::Create("Lit");
+        m->SetColor("_Color", c);
+        return m;
+    };
+    std::shared_ptr<Material> palette[] = {
+        mat({0.85f, 0.4f, 0.35f, 1}), mat({0.4f, 0.6f, 0.85f, 1}), mat({0.5f, 0.75f, 0.45f, 1}),
+        mat({0.9f, 0.8f, 0.5f, 1})};
+    std::shared_ptr<Mesh> meshes[] = {primitives::Box(), primitives::Sphere(),
+                                      primitives::Capsule(), primitives::Cylinder()};
+    auto add = [](std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m, Vector3 p, Vector3 s) {
+        SceneObject* o = SceneObject::Create("Object");
+        o->GetTransform()->SetPosition(p);
+        o->GetTransform()->SetLocalScale(s);
+        o->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+        o->AddComponent<MeshRenderer>()->sharedMaterials = {std::move(m)};
+    };
+    add(primitives::Plane(), mat({0.93f, 0.8f, 0.62f, 1}), {0, 0, 0}, {2, 1, 2});
+    for (int i = 1; i < objects; ++i) {
+        const float x = float(i % 14) * 1.4f - 9.1f, z = float(i / 14) * 1.4f - 9.1f;
+        add(meshes[i % 4], palette[(i / 3) % 4], {x, 0.5f, z}, {0.8f, 0.8f, 0.8f});
+    }
+    SceneObject* cam = SceneObject::Create("Camera");
+    cam->GetTransform()->SetPosition({0, 14, -12});
+    cam->GetTransform()->SetEulerAngles({50, 0, 0});
+    cam->AddComponent<Camera>();
+    SceneObject* sun = SceneObject::Create("Sun");
+    sun->GetTransform()->SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>();
+}
+
+void LitScene(benchmark::State& state) {
+    Runtime rt;
+    Renderer& renderer = rt.Get<Renderer>();
+    if (!renderer.OpenWindow({540, 960, true, "Tiptoe bench"})) {
+        state.SkipWithError("no display");
+        return;
+    }
+    state.SetLabel(renderer.GetWindow()->Describe());
+    BuildLevel(200);
+    for (Light* l : FindObjectsOfType<Light>())
+        l->shadows = state.range(0) ? Light::LightShadows::Soft : Light::LightShadows::None;
+    rt.Step(1 / 60.f);  // uploads
+    for (auto _ : state) rt.Step(1 / 60.f);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = renderer.LastFrame().drawCalls;
+    state.counters["triangles"] = renderer.LastFrame().triangles;
+}
+BENCHMARK(LitScene)
+    ->ArgName("shadows")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

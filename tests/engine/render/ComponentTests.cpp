@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/render/FollowCamera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/render/assets";
+}
+
+TEST(ParticleSystem, WorldSpaceParticlesStayBehindAMovingEmitter) {
+    Runtime rt;
+    SceneObject* o = SceneObject::Create("fx");
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->startSpeed = 0;
+    ps->emissionRate = 0;
+    ps->burstCount = 5;
+    ps->startLifetime = 1;
+    ps->Play();
+    EXPECT_TRUE(ps->isPlaying());
+    ASSERT_EQ(ps->particleCount(), 5);
+    o->GetTransform()->SetPosition({10, 0, 0});
+    rt.Step(0.1f);
+    for (const auto& p : ps->Particles()) EXPECT_NEAR(ps->WorldPosition(p).x, 0, 1e-4);
+
+    ps->simulationSpace = ParticleSystem::SimulationSpace::Local;
+    ps->Clear();
+    ps->Emit(1);
+    o->GetTransform()->SetPosition({20, 0, 0});
+    EXPECT_NEAR(ps->WorldPosition(ps->Particles()[0]).x, 20, 1e-4);
+}
+
+TEST(ParticleSystem, EmitsAtItsRateFallsAndEnds) {
+    Runtime rt;
+    auto* ps = SceneObject::Create("fx")->AddComponent<ParticleSystem>();
+    ps->Stop(true);
+    ps->looping = false;
+    ps->duration = 0.5f;
+    ps->emissionRate = 20;
+    ps->startLifetime = 0.3f;
+    ps->startSpeed = 0;
+    ps->gravityModifier = 1;
+    ps->Play();
+    int most = 0;
+    for (int i = 0; i < 10; ++i) {  // 0.5 s of emission at 20 per second
+        ps->Simulate(0.05f);
+        most = std::max(most, ps->particleCount());
+    }
+    EXPECT_GE(most, 5);
+    EXPECT_LE(most, 7);
+    for (const auto& p : ps->Particles()) EXPECT_LT(p.position.y, 0);  // gravity pulls down
+    EXPECT_TRUE(ps->isPlaying());
+    ps->Simulate(0.35f);  // every particle has lived out its 0.3 s
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+
+    ps->maxParticles = 3;
+    ps->burstCount = 10;
+    ps->Play();
+    EXPECT_EQ(ps->particleCount(), 3);
+    ps->Stop();
+    ps->Simulate(0.1f);
+    EXPECT_EQ(ps->particleCount(), 3) << "stopping lets living particles play out";
+}
+
+TEST(FollowCamera, SnapsToANewTargetThenEases) {
+    Runtime rt;
+    auto* rig = SceneObject::Create("rig")->AddComponent<FollowCamera>();
+    rig->offset = {0, 10, -5};
+    rig->smoothSpeed = 5;
+    Transform* player = SceneObject::Create("player")->GetTransform();
+    player->SetPosition({3, 0, 3});
+    rig->target = player;
+    rt.Step(1 / 60.f);
+    EXPECT_NEAR(glm::distance(rig->GetTransform()->Position(), Vector3(3, 10, -2)), 0, 1e-4);
+    EXPECT_GT(glm::dot(rig->GetTransform()->Forward(), glm::normalize(Vector3(0, -10, 5))), 0.999f);
+    player->SetPosition({13, 0, 3});
+    rt.Step(0.1f);
+    const float x = rig->GetTransform()->Position().x;
+    EXPECT_GT(x, 3.5f);
+    EXPECT_LT(x, 12.5f);
+    for (int i = 0; i < 120; ++i) rt.Step(1 / 60.f);
+    EXPECT_NEAR(rig->GetTransform()->Position().x, 13, 0.01f);
+}
+
+TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {
+    Runtime rt({.assetsDir = kAssets});
+    auto t = Resources::Load<Texture>("Textures/Checker");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetPixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(t->GetPixel(0, 1), (Color{0, 0, 1, 1}));  // row 0 is the top of the image
+    EXPECT_EQ(t->Handle(), 0u) << "no GL context: nothing is made";
+
+    struct Case {
+        const char* path;
+        const char* field;
+    };
+    for (Case c : {Case{"Textures/Huge", "width/height"}, Case{"Textures/Truncated", "png"}}) {
+        LogCapture log;
+        EXPECT_FALSE(Resources::Load<Texture>(c.path)) << c.path;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.path;
+        EXPECT_NE(log.Errors()[0].find(std::string(c.path) + ".png: " + c.field), std::string::npos)
+            << log.Errors()[0];
+    }
+    EXPECT_FALSE(Resources::Load<Texture>("Textures/Nothing"));
+}
+
+TEST(Texture, SpritesWholeAndAsSubRects) {
+    Runtime rt({.assetsDir = kAssets});
+    auto whole = Resources::Load<Sprite>("Sprites/Atlas");
+    ASSERT_TRUE(whole && whole->texture);
+    EXPECT_EQ(whole->rect, glm::vec4(0, 0, 8, 4));
+    auto icon = Resources::Load<Sprite>("Sprites/Icon");
+    ASSERT_TRUE(icon && icon->texture);
+    EXPECT_EQ(icon->rect, glm::vec4(4, 0, 4, 2));
+    EXPECT_EQ(icon->pivot, Vector2(0.5f, 1));
+    EXPECT_EQ(icon->UvRect(), glm::vec4(0.5f, 0, 1, 0.5f));
+    LogCapture log;
+    EXPECT_FALSE(Resources::Load<Sprite>("Sprites/OutOfRange"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("OutOfRange.json: rect"), std::string::npos) << log.Errors()[0];
+}
+
+TEST(Renderer, WithoutAWindowNothingDrawsAndScreenshotsFail) {
+    Runtime rt;
+    Renderer& r = rt.Get<Renderer>();
+    EXPECT_FALSE(r.HasWindow());
+    LogCapture log;
+    bool reported = false, ok = true;
+    r.RequestScreenshot("/tmp/never.png", 2, [&](bool success) {
+        reported = true;
+        ok = success;
+    });
+    rt.Step(1 / 60.f);
+    EXPECT_FALSE(reported);
+    rt.Step(1 / 60.f);
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(log.Contains("Screenshot /tmp/never.png: no window"));
+    EXPECT_FALSE(r.ScreenshotPending());
+
+    LogCapture open;
+    EXPECT_FALSE(r.OpenWindow({0, 960, true, "bad"}));
+    ASSERT_EQ(open.Errors().size(), 1u);
+    EXPECT_NE(open.Errors()[0].find("width/height"), std::string::npos) << open.Errors()[0];
+}
