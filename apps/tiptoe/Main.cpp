@@ -1,6 +1,8 @@
 // tiptoe: the game. With --headless it runs a fixed number of frames as fast as it can and
 // prints the game's log; otherwise it opens a portrait window and plays.
 
+#include <SDL.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -10,6 +12,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/InputTimeline.h"
+#include "engine/render/Renderer.h"
 #include "game/core/EventManager.h"
 
 namespace {
@@ -25,9 +30,18 @@ void PresetPref(engine::Prefs& prefs, const std::string& key, const std::string&
     prefs.SetString(key, value);
 }
 
-int Unavailable(const char* what) {
-    std::fprintf(stderr, "tiptoe: %s is not available yet\n", what);
-    return 2;
+int Fail(const std::string& line, int code = 1) {
+    std::fprintf(stderr, "tiptoe: %s\n", line.c_str());
+    return code;
+}
+
+// Seconds since the previous call, clamped so that a stall does not fast-forward the game.
+float RealDelta() {
+    static Uint64 last = SDL_GetPerformanceCounter();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+    last = now;
+    return static_cast<float>(dt > 0.1 ? 0.1 : dt);
 }
 
 }  // namespace
@@ -37,22 +51,43 @@ int main(int argc, char** argv) {
     auto parsed = tiptoe::ParseCommandLine(argc, argv, exitCode);
     if (!parsed) return exitCode;
     const tiptoe::Options& o = *parsed;
-    if (!o.inputScript.empty()) return Unavailable("--input");
-    if (o.autoplay) return Unavailable("--autoplay");
-    if (!o.screenshot.empty()) return Unavailable("--screenshot");
-    if (!o.headless) return Unavailable("the window (run with --headless)");
+    if (o.autoplay) return Fail("--autoplay is not available yet", 2);
 
     game::EventManager::traceEvents = o.traceEvents;
     engine::Runtime runtime({.assetsDir = o.assetsDir, .dataDir = o.dataDir, .seed = o.seed});
     for (const auto& [key, value] : o.prefs) PresetPref(runtime.GetPrefs(), key, value);
+
+    auto& input = runtime.Get<engine::InputSystem>();
+    if (!o.inputScript.empty()) {
+        try {
+            input.Play(engine::InputTimeline::Load(o.inputScript));
+        } catch (const engine::AssetError& e) {
+            return Fail(e.what());
+        }
+    }
+    // A window to play in, or a hidden one to draw screenshots with.
+    auto& renderer = runtime.Get<engine::Renderer>();
+    const bool wantPixels = !o.headless || !o.screenshot.empty();
+    if (wantPixels && !renderer.OpenWindow({.hidden = o.headless}))
+        return Fail(o.headless ? "--screenshot needs a display to draw with (try xvfb-run)"
+                               : "cannot open the window (no display?); --headless runs without one");
+    bool shotWritten = false;
+    if (!o.screenshot.empty())
+        renderer.RequestScreenshot(o.screenshot, o.screenshotFrame, [&](bool ok) { shotWritten = ok; });
+
     try {
         runtime.LoadSceneNow(o.scene);
     } catch (const engine::AssetError& e) {
-        std::fprintf(stderr, "tiptoe: %s\n", e.what());
-        return 1;
+        return Fail(e.what());
     }
-    for (int frame = 0; frame < o.frames && !runtime.QuitRequested(); ++frame)
-        runtime.Step(static_cast<float>(o.dt));
+    const int frames = o.frames;
+    for (int frame = 0; (frames < 0 || frame < frames) && !runtime.QuitRequested(); ++frame) {
+        runtime.Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
+        if (!o.screenshot.empty() && o.headless && frame + 1 >= o.screenshotFrame && shotWritten) break;
+    }
     std::fflush(stdout);
+    if (!o.screenshot.empty() && !shotWritten)
+        return Fail("no screenshot written to " + o.screenshot + " (did the run reach frame " +
+                    std::to_string(o.screenshotFrame) + "?)");
     return 0;
 }

@@ -13,12 +13,12 @@ void ReactionCall::Reflect(FieldVisitor& v) {
     v("arg", arg);
 }
 
-void Reaction::Invoke() {
+void Reaction::Invoke(const Value& dynamicArg) {
     // Copy: a call may change this very reaction (a panel that rewires its buttons).
     std::vector<ReactionCall> snapshot = calls;
     for (const ReactionCall& call : snapshot) {
         if (!call.target) continue;  // its target is gone: nothing to call
-        MethodRegistry::Call(call.target.Get(), call.method, call.arg);
+        MethodRegistry::Call(call.target.Get(), call.method, IsNone(call.arg) ? dynamicArg : call.arg);
     }
     listeners_.Invoke();
 }

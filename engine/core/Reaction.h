@@ -34,7 +34,10 @@ class Reaction {
 public:
     std::vector<ReactionCall> calls;
 
-    void Invoke();
+    void Invoke() { Invoke(Value{}); }
+    // For reactions that pass a value on (a label's new text): calls configured without an
+    // argument of their own receive `dynamicArg`.
+    void Invoke(const Value& dynamicArg);
     void AddListener(Delegate<void()> listener) { listeners_.Add(std::move(listener)); }
     bool RemoveListener(const Delegate<void()>& listener) { return listeners_.Remove(listener); }
     void RemoveAllListeners() { listeners_.Clear(); }
