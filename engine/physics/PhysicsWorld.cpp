@@ -204,7 +204,6 @@ struct PhysicsWorld::Impl {
         if (e.inCompound && e.body) {
             auto& m = e.body->members;
             m.erase(std::remove(m.begin(), m.end(), &e), m.end());
-            if (e.shape) e.body->retired.push_back(std::move(e.shape));
             e.body->needsRebuild = true;
         }
         e.inCompound = false;
@@ -249,8 +248,11 @@ struct PhysicsWorld::Impl {
         bool attached = e.object || e.inCompound;
         if (!attached || shapeChanged || body != e.body || inCompound != e.inCompound ||
             trigger != e.trigger || layer != e.layer || group != e.group || mask != e.mask) {
+            BodyEntry* oldBody = e.inCompound ? e.body : nullptr;
             Detach(e);
             if (shapeChanged) {
+                // The old compound names the old shape until its body is rebuilt.
+                if (oldBody && e.shape) oldBody->retired.push_back(std::move(e.shape));
                 e.shape = c.BuildShape(scale);
                 e.key = std::move(key);
                 e.hasKey = true;
@@ -434,7 +436,8 @@ struct PhysicsWorld::Impl {
 
     // --- joints ----------------------------------------------------------------------------
 
-    float HingeSign() const { return -1.0f; }
+    // Bullet's hinge angle already turns the world's way round.
+    float HingeSign() const { return 1.0f; }
 
     void UpdateJoint(JointEntry& j) {
         HingeJoint& hj = *j.joint;
@@ -494,8 +497,7 @@ struct PhysicsWorld::Impl {
         if (hj.useLimits) {
             float lo = std::min(hj.limits.min, hj.limits.max) * math::kDeg2Rad;
             float hi = std::max(hj.limits.min, hj.limits.max) * math::kDeg2Rad;
-            // Bullet measures the other way round.
-            c.setLimit(-hi, -lo, 0.9f, 0.3f, 1.0f);
+            c.setLimit(lo, hi, 1.0f, 0.05f, 0.0f);  // the last one is the bounce
         } else {
             c.setLimit(1, -1);  // low above high: free
         }

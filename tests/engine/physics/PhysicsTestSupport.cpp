@@ -1,0 +1,7 @@
+#include "PhysicsTestSupport.h"
+
+#include "engine/core/Reflection.h"
+
+namespace physicstest {
+TIPTOE_COMPONENT(HookRecorder);
+}  // namespace physicstest
