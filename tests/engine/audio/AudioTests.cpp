@@ -20,6 +20,10 @@
 using namespace engine;
 namespace fs = std::filesystem;
 
+// The session bus library SDL opens keeps one buffer for the life of the process; it is not
+// ours to free (read only by leak-checking builds).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so"; }
+
 namespace {
 
 // A mono 16-bit sine tone; long enough to be still sounding while a test looks at it.
@@ -48,7 +52,9 @@ void WriteWav(const std::string& file, float seconds, int rate = 8000) {
 class Audio : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = ::testing::TempDir() + "/audio_assets";
+        // One folder per test: ctest runs them side by side.
+        root_ = ::testing::TempDir() + "/audio_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(root_ + "/Sounds");
         WriteWav(root_ + "/Sounds/Beep.wav", 3);
         std::ofstream(root_ + "/Sounds/Broken.wav") << "RIFF not really a sound";
