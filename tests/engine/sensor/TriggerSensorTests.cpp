@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/sensor/FOVCollider.h"
+#include "engine/sensor/TriggerSensor.h"
+
+using namespace engine;
+
+namespace {
+
+void Steps(Runtime& rt, int frames = 3) {
+    for (int i = 0; i < frames; ++i) rt.Step(1 / 60.f);
+}
+
+SceneObject* MakeThing(const std::string& name, Vector3 position, int layer = 0) {
+    auto* o = SceneObject::Create(name);
+    o->GetTransform()->SetPosition(position);
+    o->SetLayer(layer);
+    o->AddComponent<SphereCollider>()->radius = 0.25f;
+    o->AddComponent<Rigidbody>()->isKinematic = true;
+    return o;
+}
+
+std::vector<std::string> Names(const std::vector<SceneObject*>& objects) {
+    std::vector<std::string> out;
+    for (auto* o : objects) out.push_back(o->GetName());
+    return out;
+}
+
+// A sensor with a box trigger of 4 x 2 x 4 around the origin, recording its reports.
+struct SensorRig {
+    SceneObject* object = SceneObject::Create("Sensor");
+    TriggerSensor* sensor = nullptr;
+    std::vector<std::string> reports;
+    SensorRig() {
+        auto* box = object->AddComponent<BoxCollider>();
+        box->size = {4, 2, 4};
+        box->isTrigger = true;
+        sensor = object->AddComponent<TriggerSensor>();
+        sensor->onDetected.Add([this](SceneObject* o) { reports.push_back("+" + o->GetName()); });
+        sensor->onLostDetection.Add(
+            [this](SceneObject* o) { reports.push_back("-" + o->GetName()); });
+    }
+};
+
+}  // namespace
+
+TEST(TriggerSensor, ListsDetectionsInOrderAndReportsLosses) {
+    Runtime rt;
+    SensorRig rig;
+    auto* a = MakeThing("A", {5, 0, 0});
+    auto* b = MakeThing("B", {0, 0, 1});
+    auto* c = MakeThing("C", {5, 0, 5});
+    Steps(rt);
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), std::vector<std::string>{"B"});
+    a->GetTransform()->SetPosition({1, 0, 0});
+    Steps(rt);
+    c->GetTransform()->SetPosition({-1, 0, -1});
+    Steps(rt);
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), (std::vector<std::string>{"B", "A", "C"}));
+
+    a->SetActive(false);  // switched off: lost at once
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), (std::vector<std::string>{"B", "C"}));
+    b->GetTransform()->SetPosition({9, 0, 0});  // walked out
+    Steps(rt);
+    Destroy(c);
+    Steps(rt);
+    EXPECT_TRUE(rig.sensor->GetDetected().empty());
+    a->SetActive(true);
+    Steps(rt);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+B", "+A", "+C", "-A", "-B", "-C", "+A"}));
+}
+
+TEST(TriggerSensor, AnObjectWithSeveralCollidersCountsOnce) {
+    Runtime rt;
+    SensorRig rig;
+    auto* thing = MakeThing("Thing", {0, 0, 0});
+    auto* part = SceneObject::Create("Part");
+    part->GetTransform()->SetParent(thing->GetTransform());
+    thing->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    Steps(rt);
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"+Thing"});
+    thing->GetComponent<BoxCollider>()->SetEnabled(false);  // one of two gone: still detected
+    Steps(rt);
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"+Thing"});
+    thing->GetComponent<SphereCollider>()->SetEnabled(false);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Thing", "-Thing"}));
+}
+
+TEST(TriggerSensor, FiltersLayersAndOptionallyItsOwnHierarchy) {
+    Runtime rt;
+    SensorRig rig;
+    rig.sensor->detectsOnLayers = 1 << 11;
+    rig.sensor->ignoreOwnHierarchy = true;
+    MakeThing("Wrong layer", {0, 0, 0}, 5);
+    MakeThing("Right layer", {1, 0, 0}, 11);
+    auto* own = MakeThing("Own", {0, 0, 1}, 11);
+    auto* carrier = SceneObject::Create("Carrier");
+    rig.object->GetTransform()->SetParent(carrier->GetTransform());
+    own->GetTransform()->SetParent(carrier->GetTransform());
+    Steps(rt);
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), std::vector<std::string>{"Right layer"});
+    rig.sensor->ignoreOwnHierarchy = false;
+    rig.sensor->SetEnabled(false);  // switched off: everything lost, then found again
+    rig.sensor->SetEnabled(true);
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), (std::vector<std::string>{"Right layer", "Own"}));
+    EXPECT_EQ(rig.reports,
+              (std::vector<std::string>{"+Right layer", "-Right layer", "+Right layer", "+Own"}));
+}
+
+TEST(TriggerSensor, IgnoresTriggersEnteredByItsObjectsSolidColliders) {
+    Runtime rt;
+    SensorRig rig;
+    rig.object->AddComponent<SphereCollider>()->radius = 0.1f;  // a solid one as well
+    rig.object->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* zone = SceneObject::Create("Zone");
+    auto* zb = zone->AddComponent<BoxCollider>();
+    zb->isTrigger = true;
+    zb->size = {0.5f, 0.5f, 0.5f};
+    zone->GetTransform()->SetPosition({0, 0, 0});
+    Steps(rt);
+    // The zone is inside the sensor's volume, so it is detected through it, but it is found once.
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"+Zone"});
+    // Moved so that only the sensor's solid sphere would touch it: no longer detected.
+    rig.object->GetComponent<BoxCollider>()->size = {0.1f, 0.1f, 0.1f};
+    rig.object->GetTransform()->SetPosition({0.33f, 0, 0});
+    Steps(rt);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Zone", "-Zone"}));
+}
+
+TEST(FOVCollider, ConeDetectsWhatIsInFrontWithinItsLengthAndAngle) {
+    Runtime rt;
+    auto* eye = SceneObject::Create("Eye");
+    eye->GetTransform()->SetEulerAngles({0, 90, 0});  // looking along +X
+    auto* fov = eye->AddComponent<FOVCollider>();
+    fov->length = 4;
+    fov->fovAngle = 60;
+    auto* sensor = eye->AddComponent<TriggerSensor>();
+    MakeThing("Ahead", {3, 0, 0});
+    MakeThing("Aside", {3, 0, 2.5f});  // 40 degrees off the axis
+    MakeThing("Behind", {-2, 0, 0});
+    MakeThing("Far", {6, 0, 0});
+    MakeThing("Edge", {2, 0, 0.9f});  // 24 degrees: inside
+    Steps(rt);
+    EXPECT_EQ(Names(sensor->GetDetected()), (std::vector<std::string>{"Ahead", "Edge"}));
+    EXPECT_FLOAT_EQ(fov->Length(), 4);
+    Vector3 p = fov->ClosestPoint({-3, 0, 0});
+    EXPECT_NEAR(glm::length(p), 0, 0.05f);  // the apex is nearest to what is behind
+    // Always a trigger: nothing bumps into it.
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({1.5f, 5, -0.3f}, {0, -1, 0}, hit, 10, 1 << 0));
+    ASSERT_TRUE(Physics::Raycast({1.5f, 5, -0.3f}, {0, -1, 0}, hit, 10, 1 << 0, true));
+    EXPECT_EQ(hit.collider, fov);
+}
+
+TEST(FOVCollider, BadAnglesAreClampedWithOneError) {
+    Runtime rt;
+    LogCapture log;
+    auto* eye = SceneObject::Create("WideEye");
+    auto* fov = eye->AddComponent<FOVCollider>();
+    fov->fovAngle = 270;
+    eye->AddComponent<TriggerSensor>();
+    MakeThing("Side", {2, 0, 0.2f});
+    Steps(rt);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("FOVCollider on 'WideEye': fovAngle must be below 180"),
+              std::string::npos);
+    EXPECT_EQ(Names(eye->GetComponent<TriggerSensor>()->GetDetected()),
+              std::vector<std::string>{"Side"});
+}
