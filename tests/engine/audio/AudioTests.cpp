@@ -16,13 +16,16 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 // The session bus library SDL opens keeps one buffer for the life of the process; it is not
 // ours to free (read only by leak-checking builds).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so";
+}
 
 namespace {
 
@@ -160,6 +163,23 @@ TEST_F(Audio, SwitchingASourceStopsAndRestartsIt) {
     EXPECT_EQ(playingVolumes(), std::vector<int>{MIX_MAX_VOLUME / 4});
     object->SetActive(false);
     EXPECT_EQ(System().PlayingChannels(), 0);
+}
+
+// A source set up in a template: its fields and the clip named by reference.
+TEST_F(Audio, TemplateConfiguresASource) {
+    std::ofstream(root_ + "/Speaker.json") << R"({"name": "Speaker", "components": [
+        {"type": "AudioSource", "clip": "@Sounds/Beep", "volume": 0.5, "loop": true,
+         "playOnAwake": true, "mute": false}]})";
+    auto* original = Resources::Load<AudioSource>("Speaker");
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(System().PlayCount(), 0);  // a template's copy never wakes
+    AudioSource* source = Instantiate(original);
+    ASSERT_TRUE(source->clip);
+    EXPECT_EQ(source->clip->Path(), "Sounds/Beep");
+    EXPECT_TRUE(source->IsPlaying());
+    ASSERT_EQ(System().PlayLog().size(), 1u);
+    EXPECT_FLOAT_EQ(System().PlayLog()[0].volume, 0.5f);
+    EXPECT_TRUE(System().PlayLog()[0].loop);
 }
 
 TEST_F(Audio, MusicLoopsUntilStopped) {
