@@ -160,6 +160,14 @@ bool NavMeshWorld::Load(const NavMeshData& data, const std::string& levelName) {
         return false;
     }
     crowd_->getEditableFilter(0)->setIncludeFlags(NavPolyFlags::kWalkable);
+    // Avoidance samples 5 directions, 2 rings, refined twice: guards pass each other smoothly
+    // at a third of the cost of the crowd's default refinement (5 levels).
+    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd_->setObstacleAvoidanceParams(0, &avoid);
 
     upToDate_ = true;
     SyncCuts();
