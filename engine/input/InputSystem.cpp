@@ -264,8 +264,13 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
 }
 
 Vector2 InputSystem::WindowToPixels(Uint32 windowId, float x, float y, bool normalised) {
-    SDL_Window* window =
-        windowId && SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetWindowFromID(windowId) : nullptr;
+    SDL_Window* window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        // Some touch screens report no window: the touched one is the focused one.
+        window = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
+        if (!window) window = SDL_GetKeyboardFocus();
+        if (!window) window = SDL_GetMouseFocus();
+    }
     float sx = 1, sy = 1;
     if (window) {
         int ww = 0, wh = 0, dw = 0, dh = 0;
