@@ -683,7 +683,7 @@ struct PhysicsWorld::Impl {
         hit.normal = FromBt(normal.length2() > 0 ? normal.normalized() : normal);
         hit.distance = distance;
         hit.collider = e.collider;
-        hit.rigidbody = e.collider->AttachedRigidbody();
+        hit.rigidbody = e.body ? e.body->rb : nullptr;  // what AttachedRigidbody() finds
         hit.transform = hit.rigidbody ? hit.rigidbody->GetTransform() : e.collider->GetTransform();
     }
 };
