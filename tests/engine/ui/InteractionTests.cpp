@@ -51,10 +51,13 @@ TEST(Button, ColourFadesOverTheFadeDurationAndJumpsWhenInstant) {
     struct Probe : Button {
         void Jump(SelectionState st) { DoStateTransition(st, true); }
     };
-    b->colors.colorMultiplier = 1.5f;
-    static_cast<Probe*>(b)->Jump(Button::SelectionState::Disabled);
-    EXPECT_NEAR(img->CurrentTint().r, 0.784f * 1.5f, 1e-5f);
-    EXPECT_NEAR(img->CurrentTint().a, 0.5f * 1.5f, 1e-5f);
+    RectTransform* r = MakeRect("Probe", T(s.canvas), {200, 100}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300});
+    auto* probeImg = r->GetSceneObject()->AddComponent<Image>();
+    auto* probe = r->GetSceneObject()->AddComponent<Probe>();
+    probe->colors.colorMultiplier = 1.5f;
+    probe->Jump(Button::SelectionState::Disabled);
+    EXPECT_NEAR(probeImg->CurrentTint().r, 0.784f * 1.5f, 1e-5f);
+    EXPECT_NEAR(probeImg->CurrentTint().a, 0.5f * 1.5f, 1e-5f);
 }
 
 TEST(Button, ClickListenersAndConfiguredReaction) {
