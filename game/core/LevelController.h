@@ -1,0 +1,46 @@
+#pragma once
+
+// Level progression: which level template to load, from the stored progress. The player's
+// level number ("LevelIndex") counts every won level and grows without end; when it passes the
+// last level that exists, the chooser steps back `repeatLastCount` levels ("PassLevelsInteration"
+// counts the steps back), so the last levels repeat in a cycle.
+
+#include <string>
+
+#include "game/core/Singleton.h"
+
+namespace game {
+
+class Level;
+class FormattedText;
+
+class LevelController : public Singleton<LevelController> {
+public:
+    engine::Ref<FormattedText> levelIndexText;
+    std::string pathToLevel = "Levels/Level{0} Variant";
+    int repeatLastCount = 20;
+    bool notLoadLevel = false;
+    bool alwaysLoadLevelIndex = false;
+    int loadLevelIndex = 1;
+
+    static int CurrentLevelIndex();
+    static int PassLevelInterations();
+    static void OverrideCurrentPrefsIndex(int index);
+    static void OverridePassLevelInterationsCount(int count);
+    static void IncrementPassLevelInterations();
+    static void ResetPrefs();
+
+    void IterateLevel();
+    // The level template to load now, or none (with one error line) when no level can be found.
+    Level* GetCurrentLevel();
+    // The resource path of level number n.
+    std::string PathOf(int n) const;
+
+    void Reflect(engine::FieldVisitor& v) override;
+    void Awake() override;
+
+    // The chooser gives up after this many steps back in one call.
+    static constexpr int kMaxSteps = 10000;
+};
+
+}  // namespace game
