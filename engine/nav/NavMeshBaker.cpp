@@ -127,7 +127,7 @@ std::optional<NavMeshData> NavMeshBaker::Bake(const NavGeometry& geometry, const
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
 
     rcContext ctx(false);
-    RawLayerCodec codec;
+    RunLengthLayerCodec codec;
     const float borderWorld = cfg.borderSize * cfg.cs;
     for (int ty = 0; ty < out.tilesZ; ++ty) {
         for (int tx = 0; tx < out.tilesX; ++tx) {

@@ -5,6 +5,8 @@
 
 #include <DetourTileCacheBuilder.h>
 
+#include "engine/nav/TileCacheCodec.h"
+
 namespace engine {
 
 namespace {
@@ -156,7 +158,10 @@ std::optional<NavMeshData> NavMeshData::Parse(const std::vector<std::uint8_t>& b
             h.ty < 0 || h.tx >= d.tilesX || h.ty >= d.tilesZ || h.tlayer < 0 ||
             h.tlayer >= kMaxLayersPerTile || h.width == 0 || h.height == 0 || h.minx > h.maxx ||
             h.miny > h.maxy || h.maxx >= h.width || h.maxy >= h.height ||
-            layer.size() != headerSize + 3 * grid) {
+            layer.size() < headerSize ||
+            RunLengthLayerCodec::UnpackedSize(layer.data() + headerSize,
+                                              static_cast<int>(layer.size() - headerSize)) !=
+                static_cast<int>(3 * grid)) {
             error = "navigation data has a broken tile layer " + std::to_string(i);
             return std::nullopt;
         }

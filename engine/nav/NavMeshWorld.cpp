@@ -37,7 +37,7 @@ constexpr int kMaxPathPolys = 256;
 NavMeshWorld::NavMeshWorld(Runtime& runtime)
     : Subsystem(runtime),
       alloc_(std::make_unique<NavTileAlloc>()),
-      codec_(std::make_unique<RawLayerCodec>()),
+      codec_(std::make_unique<RunLengthLayerCodec>()),
       flags_(std::make_unique<NavPolyFlags>()) {}
 
 NavMeshWorld::~NavMeshWorld() {

@@ -35,7 +35,7 @@ namespace engine {
 
 class NavAgent;
 class NavMeshCut;
-class RawLayerCodec;
+class RunLengthLayerCodec;
 class NavPolyFlags;
 struct NavTileAlloc;
 
@@ -112,7 +112,7 @@ private:
     void UpdateTiles(int maxCalls);
 
     std::unique_ptr<NavTileAlloc> alloc_;
-    std::unique_ptr<RawLayerCodec> codec_;
+    std::unique_ptr<RunLengthLayerCodec> codec_;
     std::unique_ptr<NavPolyFlags> flags_;
     dtNavMesh* navMesh_ = nullptr;
     dtTileCache* tileCache_ = nullptr;

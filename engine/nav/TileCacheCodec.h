@@ -12,25 +12,47 @@
 
 namespace engine {
 
-// Layers are stored unpacked: a level's layers are small next to its meshes and textures, and
-// a plain copy leaves nothing to validate but the length (checked when the bytes are parsed).
-class RawLayerCodec : public dtTileCacheCompressor {
+// Layers are packed as runs of (count 1..255, byte): heights, areas and connections of a
+// level's floor repeat over long stretches, so this shrinks a layer several times over, and the
+// format leaves nothing to trust but the counts (checked when the bytes are parsed).
+class RunLengthLayerCodec : public dtTileCacheCompressor {
 public:
-    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    int maxCompressedSize(const int bufferSize) override { return 2 * bufferSize; }
     dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
                       const int maxCompressedSize, int* compressedSize) override {
-        if (bufferSize > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-        std::memcpy(compressed, buffer, bufferSize);
-        *compressedSize = bufferSize;
+        int out = 0;
+        for (int i = 0; i < bufferSize;) {
+            int run = 1;
+            while (i + run < bufferSize && run < 255 && buffer[i + run] == buffer[i]) ++run;
+            if (out + 2 > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+            compressed[out++] = static_cast<unsigned char>(run);
+            compressed[out++] = buffer[i];
+            i += run;
+        }
+        *compressedSize = out;
         return DT_SUCCESS;
     }
     dtStatus decompress(const unsigned char* compressed, const int compressedSize,
                         unsigned char* buffer, const int maxBufferSize, int* bufferSize) override {
-        if (compressedSize < 0 || compressedSize > maxBufferSize)
-            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-        std::memcpy(buffer, compressed, compressedSize);
-        *bufferSize = compressedSize;
+        const int length = UnpackedSize(compressed, compressedSize);
+        if (length < 0 || length > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        int out = 0;
+        for (int i = 0; i < compressedSize; i += 2) {
+            std::memset(buffer + out, compressed[i + 1], compressed[i]);
+            out += compressed[i];
+        }
+        *bufferSize = out;
         return DT_SUCCESS;
+    }
+    // Bytes the runs unpack to; -1 when they are not well-formed runs.
+    static int UnpackedSize(const unsigned char* compressed, int compressedSize) {
+        if (compressedSize < 0 || compressedSize % 2 != 0) return -1;
+        int total = 0;
+        for (int i = 0; i < compressedSize; i += 2) {
+            if (compressed[i] == 0) return -1;
+            total += compressed[i];
+        }
+        return total;
     }
 };
 

@@ -50,7 +50,8 @@ TEST(NavLevelBaker, SetsOnlyTheRootLevelsBytes) {
         std::string in, out;
     };
     const Case cases[] = {
-        {R"({"components":[{"type":"Level"}]})", R"({"components":[{"type":"Level", "bytes": "QQ=="}]})"},
+        {R"({"components":[{"type":"Level"}]})",
+         R"({"components":[{"type":"Level", "bytes": "QQ=="}]})"},
         {R"({"components":[{"type":"Level","bytes":"old","steps":[]}]})",
          R"({"components":[{"type":"Level","bytes":"QQ==","steps":[]}]})"},
         {"{ \"name\": \"L\",\n  \"components\": [ {\"type\": \"Other\", \"bytes\": \"x\"},\n"
@@ -80,7 +81,8 @@ TEST(NavLevelBaker, BakesStaticSolidCollidersIntoTheLevelFile) {
     Runtime rt({.assetsDir = kAssets});
     std::string error;
     NavLevelBaker::Report report;
-    ASSERT_TRUE(NavLevelBaker::BakeFile(level.File(), rt.GetResources(), {}, error, &report)) << error;
+    ASSERT_TRUE(NavLevelBaker::BakeFile(level.File(), rt.GetResources(), {}, error, &report))
+        << error;
     EXPECT_GT(report.layers, 0);
     EXPECT_EQ(report.skippedTypes, (std::vector<std::string>{"CharacterAI", "Level"}));
 
@@ -116,8 +118,10 @@ TEST(NavLevelBaker, BakesStaticSolidCollidersIntoTheLevelFile) {
     // With layer 9 as obstacles the pillar cuts the floor.
     NavBakeSettings withPillar;
     withPillar.obstacleLayers = 1u << 9;
-    ASSERT_TRUE(NavLevelBaker::BakeFile(level.File(), rt.GetResources(), withPillar, error)) << error;
-    const std::string rebaked = nlohmann::json::parse(ReadText(level.File()))["components"][0]["bytes"];
+    ASSERT_TRUE(NavLevelBaker::BakeFile(level.File(), rt.GetResources(), withPillar, error))
+        << error;
+    const std::string rebaked =
+        nlohmann::json::parse(ReadText(level.File()))["components"][0]["bytes"];
     ASSERT_TRUE(world.LoadFromBase64(rebaked, "Level1 Variant"));
     EXPECT_FALSE(world.SamplePosition({-3, 0, 2}, {0.05f, 0.3f, 0.05f}, p));
 }
