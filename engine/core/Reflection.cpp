@@ -54,6 +54,12 @@ const AssetType* TypeRegistry::FindAsset(std::string_view name) {
     return it == Reg().assets.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> TypeRegistry::ComponentNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, type] : Reg().components) out.push_back(name);
+    return out;
+}
+
 std::string_view TypeRegistry::NameOf(const std::type_index& type) {
     auto it = Reg().names.find(type);
     return it == Reg().names.end() ? std::string_view{} : std::string_view(it->second);

@@ -181,6 +181,7 @@ public:
     static void AddAsset(AssetType t);
     static const ComponentType* FindComponent(std::string_view name);
     static const AssetType* FindAsset(std::string_view name);
+    static std::vector<std::string> ComponentNames();
     // Registered name of a component's or asset's dynamic class ("" when unregistered).
     static std::string_view NameOf(const std::type_index& type);
 };

@@ -6,7 +6,7 @@ namespace engine {
 
 void Light::Reflect(FieldVisitor& v) {
     Behaviour::Reflect(v);
-    v("type", type);
+    v("lightType", type);  // "type" names the component class in templates
     v("color", color);
     v("intensity", intensity);
     v("shadows", shadows);

@@ -128,7 +128,7 @@ void Image::PopulateRadial(UIDrawContext& ctx, const Rect& r, const Rect& uv,
 void Image::Reflect(FieldVisitor& v) {
     Graphic::Reflect(v);
     v("sprite", sprite);
-    v("type", type);
+    v("imageType", type);  // "type" names the component class in templates
     v("fillMethod", fillMethod);
     v("fillOrigin", fillOrigin);
     v("fillClockwise", fillClockwise);
