@@ -1,0 +1,5 @@
+#include "CharacterRigs.h"
+
+namespace animtest {
+TIPTOE_STATE_BEHAVIOUR(StateBehaviourEvent);
+}
