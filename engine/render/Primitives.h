@@ -16,10 +16,11 @@ namespace engine {
 // winding RecalculateNormals expects.
 namespace primitives {
 std::shared_ptr<Mesh> Box();
-std::shared_ptr<Mesh> Sphere(int segments = 24, int rings = 16);
-std::shared_ptr<Mesh> Capsule(int segments = 24, int rings = 16);
-std::shared_ptr<Mesh> Cylinder(int segments = 24);
-std::shared_ptr<Mesh> Cone(int segments = 24);
+// Tessellation is modest: a software renderer pays for every vertex.
+std::shared_ptr<Mesh> Sphere(int segments = 12, int rings = 8);
+std::shared_ptr<Mesh> Capsule(int segments = 12, int rings = 8);
+std::shared_ptr<Mesh> Cylinder(int segments = 12);
+std::shared_ptr<Mesh> Cone(int segments = 12);
 std::shared_ptr<Mesh> Plane(int cells = 10);
 std::shared_ptr<Mesh> Quad();
 // By asset name ("Box", ...); none for an unknown name.

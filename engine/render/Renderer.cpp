@@ -42,6 +42,7 @@ struct Renderer::GpuMesh {
     std::weak_ptr<ObjectCell> cell;
     std::vector<Range> subMeshes;
     Vector3 center{0, 0, 0};
+    Vector3 extents{0, 0, 0};
     bool valid = false;
     void Release() {
         if (vao) glDeleteVertexArrays(1, &vao);
@@ -54,8 +55,8 @@ struct Renderer::GpuMesh {
 struct Renderer::Program {
     GLuint id = 0;
     GLint model, normalMat, viewProj, shadowMat, color, mainTex, lightDir, lightColor, sky, ground,
-        emission, rim, eye, shadowMap, shadowStrength, receive, shadowTexel, center, halfSize,
-        width, right, up;
+        emission, rim, eye, shadowMap, shadowStrength, shadowTexel, center, halfSize, width, right,
+        up;
     bool lit = false;
     bool doubleSided = false;
 };
@@ -67,7 +68,6 @@ struct Renderer::DrawItem {
     Program* program;
     glm::mat4 model;
     float distance;
-    bool receiveShadows;
 };
 
 namespace {
@@ -91,9 +91,12 @@ GLuint Compile(GLenum kind, const std::string& source, const std::string& name) 
 }
 
 std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, const char* fs,
-                                        const std::string& name) {
-    GLuint v = Compile(GL_VERTEX_SHADER, std::string(prefix) + vs, name);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, std::string(prefix) + fs, name);
+                                        const std::string& name, int variant = 0) {
+    std::string head = prefix;
+    if (variant & 1) head += "#define MAIN_TEXTURE\n";
+    if (variant & 2) head += "#define RECEIVE_SHADOWS\n";
+    GLuint v = Compile(GL_VERTEX_SHADER, head + vs, name);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, head + fs, name);
     if (!v || !f) return nullptr;
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
@@ -128,7 +131,6 @@ std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, cons
     prog->eye = loc("uEye");
     prog->shadowMap = loc("uShadowMap");
     prog->shadowStrength = loc("uShadowStrength");
-    prog->receive = loc("uReceive");
     prog->shadowTexel = loc("uShadowTexel");
     prog->center = loc("uCenter");
     prog->halfSize = loc("uHalfSize");
@@ -147,6 +149,27 @@ void SetColor3(GLint loc, const Color& c, float k = 1) {
 void SetColor4(GLint loc, const Color& c) {
     glUniform4f(loc, c.r, c.g, c.b, c.a);
 }
+
+// The six planes of a view-projection, pointing inwards.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool Overlaps(const Vector3& centre, const Vector3& extents) const {
+        for (const glm::vec4& p : planes) {
+            const Vector3 n(p);
+            if (glm::dot(n, centre) + p.w < -glm::dot(glm::abs(n), extents)) return false;
+        }
+        return true;
+    }
+};
 
 bool Visible(const Component* c, int cullingMask) {
     return c->IsActiveAndEnabled() && (cullingMask & (1 << c->GetSceneObject()->Layer()));
@@ -183,14 +206,21 @@ void Renderer::CloseWindow() {
 
 bool Renderer::InitGl() {
     const char* prefix = window_->ShaderPrefix();
-    lit_ = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit");
-    unlit_ = Link(prefix, shaders::kLitVertex, shaders::kUnlitFragment, "Unlit");
+    for (int v = 0; v < 4; ++v) {
+        lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
+        if (!lit_[v]) return false;
+        lit_[v]->lit = true;
+    }
+    for (int v = 0; v < 2; ++v) {
+        unlit_[v] = Link(prefix, shaders::kLitVertex, shaders::kUnlitFragment, "Unlit", v);
+        if (!unlit_[v]) return false;
+        unlit_[v]->doubleSided = true;
+    }
     outline_ = Link(prefix, shaders::kOutlineVertex, shaders::kOutlineFragment, "Outline");
     depth_ = Link(prefix, shaders::kDepthVertex, shaders::kDepthFragment, "Depth");
     particle_ = Link(prefix, shaders::kParticleVertex, shaders::kParticleFragment, "Particle");
-    if (!lit_ || !unlit_ || !outline_ || !depth_ || !particle_) return false;
-    lit_->lit = true;
-    unlit_->doubleSided = true;
+    blob_ = Link(prefix, shaders::kBlobVertex, shaders::kBlobFragment, "Blob");
+    if (!outline_ || !depth_ || !particle_ || !blob_) return false;
 
     white_ = Texture::FromPixels(1, 1, {255, 255, 255, 255});
     defaultMaterial_ = Material::Create("Lit");
@@ -221,6 +251,9 @@ bool Renderer::InitGl() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
+    glGenVertexArrays(1, &blobVao_);
+    glGenBuffers(1, &blobVbo_);
+    glGenBuffers(1, &blobIbo_);
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
     glGenBuffers(1, &particleIbo_);
@@ -231,7 +264,8 @@ bool Renderer::InitGl() {
 void Renderer::ReleaseGl() {
     for (auto& [id, m] : meshes_) m->Release();
     meshes_.clear();
-    for (auto* p : {&lit_, &unlit_, &outline_, &depth_, &particle_}) {
+    for (auto* p : {&lit_[0], &lit_[1], &lit_[2], &lit_[3], &unlit_[0], &unlit_[1], &outline_,
+                    &depth_, &particle_, &blob_}) {
         if (*p) glDeleteProgram((*p)->id);
         p->reset();
     }
@@ -243,6 +277,11 @@ void Renderer::ReleaseGl() {
     if (particleIbo_) glDeleteBuffers(1, &particleIbo_);
     particleVao_ = particleVbo_ = particleIbo_ = 0;
     particleCapacity_ = 0;
+    if (blobVao_) glDeleteVertexArrays(1, &blobVao_);
+    if (blobVbo_) glDeleteBuffers(1, &blobVbo_);
+    if (blobIbo_) glDeleteBuffers(1, &blobIbo_);
+    blobVao_ = blobVbo_ = blobIbo_ = 0;
+    blobCapacity_ = 0;
     if (white_) white_->ReleaseGpu();
     white_.reset();
     glReady_ = false;
@@ -308,7 +347,9 @@ Renderer::GpuMesh* Renderer::Upload(Mesh& mesh) {
         const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0, 0};
         data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
     }
-    g.center = mesh.GetBounds().center;
+    const Bounds bounds = mesh.GetBounds();
+    g.center = bounds.center;
+    g.extents = bounds.extents;
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -428,7 +469,9 @@ void Renderer::DrawFrame() {
     glFrontFace(GL_CW);  // clockwise triangles face the viewer (left-handed world)
     glDisable(GL_SCISSOR_TEST);
     shadowsOn_ = false;
-    if (!cameras.empty() && shadowLight && shadowFbo_) RenderShadows(cameras.front(), shadowLight);
+    if (!cameras.empty() && shadowLight && shadowFbo_ && shadowMode == ShadowMode::ShadowMap)
+        RenderShadows(cameras.front(), shadowLight);
+    shadowLight_ = shadowLight;
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
@@ -451,6 +494,7 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
                             std::vector<DrawItem>& transparent) {
     const Vector3 eye = camera->GetTransform()->Position();
     const Vector3 forward = camera->GetTransform()->Forward();
+    const Frustum frustum(camera->ProjectionMatrix() * camera->ViewMatrix());
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!Visible(r, camera->cullingMask)) continue;
         MeshFilter* filter = r->GetComponent<MeshFilter>();
@@ -459,6 +503,11 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
         if (!g) continue;
         const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
         const Vector3 centre = Vector3(model * glm::vec4(g->center, 1));
+        // The world box around the rotated local box.
+        const glm::mat3 axes(model);
+        const Vector3 reach = glm::abs(axes[0]) * g->extents.x + glm::abs(axes[1]) * g->extents.y +
+                              glm::abs(axes[2]) * g->extents.z;
+        if (!frustum.Overlaps(centre, reach)) continue;
         const float distance = glm::dot(centre - eye, forward);
         for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
             if (g->subMeshes[s].count == 0) continue;
@@ -469,24 +518,26 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
                 m = r->sharedMaterials[s] ? r->sharedMaterials[s].get() : defaultMaterial_.get();
             else
                 continue;  // no material for this sub-mesh
-            Program* p = lit_.get();
+            const int textured = m->mainTexture() ? 1 : 0;
+            Program* p = lit_[textured | (shadowsOn_ && r->receiveShadows ? 2 : 0)].get();
             if (m->shader == "Unlit") {
-                p = unlit_.get();
+                p = unlit_[textured].get();
             } else if (m->shader != "Lit" && !badMeshes_.count(~m->InstanceId())) {
                 badMeshes_[~m->InstanceId()] = true;  // report each material once
                 Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" + m->shader +
                            "', drawn as Lit");
             }
-            DrawItem item{g, s, m, p, model, distance, r->receiveShadows};
+            DrawItem item{g, s, m, p, model, distance};
             (m->IsTransparent() ? transparent : opaque).push_back(item);
         }
     }
+    // Front to back: a software renderer's cost is in shading pixels, and the depth test
+    // skips pixels hidden behind what was drawn first; state changes are cheap next to that.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
         if (qa != qb) return qa < qb;
-        if (a.program != b.program) return a.program < b.program;
-        if (a.material != b.material) return a.material < b.material;
-        return a.distance < b.distance;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.material < b.material;
     });
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) {
@@ -604,7 +655,8 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
         if (light->shadows != Light::LightShadows::None)
             strength = math::Clamp01(light->shadowStrength);
     }
-    for (Program* p : {lit_.get(), unlit_.get()}) {
+    for (Program* p : {lit_[0].get(), lit_[1].get(), lit_[2].get(), lit_[3].get(), unlit_[0].get(),
+                       unlit_[1].get()}) {
         glUseProgram(p->id);
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
@@ -625,6 +677,7 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     DrawItems(opaque);
+    if (shadowMode == ShadowMode::Blob && shadowLight_) DrawBlobShadows(camera, shadowLight_);
     DrawOutlines(camera, width, height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -661,7 +714,6 @@ void Renderer::DrawItems(const std::vector<DrawItem>& items) {
         if (program->lit) {
             const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(d.model)));
             glUniformMatrix3fv(program->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glUniform1i(program->receive, shadowsOn_ && d.receiveShadows ? 1 : 0);
         }
         const auto& range = d.mesh->subMeshes[d.subMesh];
         glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
@@ -785,6 +837,82 @@ void Renderer::DrawParticles(Camera* camera) {
     ++stats_.drawCalls;
     stats_.triangles += quads * 2;
     glBindVertexArray(0);
+}
+
+void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
+    const float strength = math::Clamp01(light->shadowStrength) * 0.75f;
+    if (strength <= 0) return;
+    Vector3 toward = light->GetTransform()->Forward();
+    toward.y = 0;
+    toward = math::Normalized(toward);
+    std::vector<float> data;
+    int quads = 0;
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+        if (!r->castShadows || !Visible(r, camera->cullingMask)) continue;
+        const MeshFilter* filter = r->GetComponent<MeshFilter>();
+        if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
+        const Material* m =
+            r->sharedMaterials.empty() ? defaultMaterial_.get() : r->sharedMaterials[0].get();
+        if (!m || m->IsTransparent() || m->shader == "Unlit") continue;
+        const Bounds b = r->WorldBounds();
+        const float footprint = std::max(b.extents.x, b.extents.z);
+        // Floors, walls and other large or flat pieces make no blob of their own.
+        if (footprint <= 0 || footprint * 2 > blobMaxSize || b.extents.y < 0.1f * footprint)
+            continue;
+        const float height = b.Min().y - groundHeight;
+        if (height < -b.extents.y) continue;  // under the ground
+        const float alpha = strength * math::Clamp01(1 - std::max(height, 0.f) / 3);
+        if (alpha <= 0.01f) continue;
+        // Slightly towards where the light falls, more for taller objects.
+        const Vector3 c = Vector3{b.center.x, groundHeight + 0.01f, b.center.z} +
+                          toward * std::min(b.extents.y + std::max(height, 0.f), 2.f) * 0.5f;
+        const float half = footprint * 1.6f;
+        static const float corners[4][2] = {
+            {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (const auto& k : corners)
+            data.insert(data.end(),
+                        {c.x + k[0] * 2 * half, c.y, c.z + k[1] * 2 * half, k[0], k[1], alpha});
+        ++quads;
+    }
+    if (quads == 0) return;
+    glBindVertexArray(blobVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, blobVbo_);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
+    if (quads > blobCapacity_) {
+        blobCapacity_ = std::max(quads, blobCapacity_ * 2);
+        std::vector<std::uint32_t> idx;
+        for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(blobCapacity_); ++q)
+            idx.insert(idx.end(), {q * 4, q * 4 + 2, q * 4 + 1, q * 4, q * 4 + 3, q * 4 + 2});
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, blobIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = 6 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(5 * sizeof(float)));
+    }
+    const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+    glUseProgram(blob_->id);
+    glUniformMatrix4fv(blob_->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    SetColor4(blob_->color, blobColor);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -4.f);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    ++stats_.drawCalls;
+    stats_.shadowCasters += quads;
 }
 
 void Renderer::RunOverlays(int width, int height, GLuint fbo) {

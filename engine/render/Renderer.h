@@ -2,9 +2,9 @@
 
 // The renderer draws the scene once per frame in the render phase, when there is a window (or
 // a hidden window's offscreen target). A frame:
-//   1. shadow map of the first enabled light with shadows, around what the main camera sees
-//   2. per enabled camera, in ascending depth: clear, opaque renderers (front to back, grouped
-//      by material), outlines, transparent renderers (back to front), particles
+//   1. shadow map of the first enabled light with shadows (ShadowMode::ShadowMap only)
+//   2. per enabled camera, in ascending depth: clear, opaque renderers (grouped by material,
+//      front to back), blob shadows, outlines, transparent renderers (back to front), particles
 //   3. overlays (the interface), in ascending order, on the whole drawable
 //   4. a requested screenshot of this frame
 //   5. swap (and wait for the target frame rate when there is no vertical sync)
@@ -70,7 +70,16 @@ public:
     // Light that reaches every surface, from above and from below.
     Color ambientSky{0.4f, 0.44f, 0.52f, 1};
     Color ambientGround{0.24f, 0.21f, 0.2f, 1};
-    // Half the side of the square around the view's centre that receives shadows, world units.
+    // How lights with shadows cast them. Blob: a soft disc on the ground (at groundHeight)
+    // under every shadow caster up to blobMaxSize across, fading with its height above the
+    // ground; cheap enough for a software renderer. ShadowMap: real shadows from a depth map of
+    // shadowMapSize around what the main camera sees (shadowDistance: half its side); it costs
+    // a second pass over every caster and four filtered taps per pixel.
+    enum class ShadowMode { Blob, ShadowMap };
+    ShadowMode shadowMode = ShadowMode::Blob;
+    float groundHeight = 0;
+    float blobMaxSize = 4;
+    Color blobColor{0.12f, 0.08f, 0.1f, 1};
     float shadowDistance = 18;
     int shadowMapSize = 1024;
 
@@ -108,6 +117,7 @@ private:
     void DrawItems(const std::vector<DrawItem>& items);
     void DrawOutlines(Camera* camera, int width, int height);
     void DrawParticles(Camera* camera);
+    void DrawBlobShadows(Camera* camera, Light* light);
     void ApplyMaterial(Program& p, const Material* m);
     void RunOverlays(int width, int height, GLuint fbo);
     void TakeScreenshots();
@@ -117,13 +127,19 @@ private:
     bool glReady_ = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::unordered_map<std::uint64_t, bool> badMeshes_;  // reported once each
-    std::unique_ptr<Program> lit_, unlit_, outline_, depth_, particle_;
+    // Variants: bit 0 = main texture, bit 1 = receives shadows (lit only). Fill rate is what
+    // a software renderer runs short of, so no pixel pays for a texture or shadow it lacks.
+    std::unique_ptr<Program> lit_[4], unlit_[2];
+    std::unique_ptr<Program> outline_, depth_, particle_, blob_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowTexSize_ = 0;
     glm::mat4 shadowMatrix_{1};
     bool shadowsOn_ = false;
+    Light* shadowLight_ = nullptr;  // this frame's
     GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
     int particleCapacity_ = 0;
+    GLuint blobVao_ = 0, blobVbo_ = 0, blobIbo_ = 0;
+    int blobCapacity_ = 0;
     std::shared_ptr<Texture> white_;
     std::shared_ptr<Material> defaultMaterial_;
     std::vector<Overlay> overlays_;

@@ -1,9 +1,13 @@
 #pragma once
 
 // GLSL sources of the renderer's programs, written to the GLES 3.0 subset; the window puts
-// the matching #version line and precisions in front of them.
+// the matching #version line and precisions in front of them, and the #defines of a variant
+// (MAIN_TEXTURE: the material has "_MainTexture"; RECEIVE_SHADOWS).
 namespace engine::shaders {
 
+// Lighting is worked out per vertex (Lambert from the sun, a sky/ground ambient, a rim tint
+// that marks mission places): a software renderer is short of fill rate, and the game's
+// low-poly shapes look the same either way. Shadow-map taps stay per pixel.
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -12,75 +16,85 @@ uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMat;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vShadow;
-out vec3 vWorld;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vUv = aUv;
-    vShadow = uShadowMat * w;
-    gl_Position = uViewProj * w;
-}
-)";
-
-// Lambert with a sky/ground ambient, a shadow map with 2x2 filtered taps, emission (the
-// highlight glow) and a rim tint that marks mission places.
-inline constexpr const char* kLitFragment = R"(
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vShadow;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform sampler2D uMainTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
-uniform vec3 uEmission;
 uniform vec4 uRim;
 uniform vec3 uEye;
+out vec2 vUv;
+out vec3 vAmbient;  // ambient and rim
+out vec3 vDirect;   // the sun's share, before shadowing
+#ifdef RECEIVE_SHADOWS
+out vec4 vShadow;
+#endif
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vec3 n = normalize(uNormalMat * aNormal);
+    float ndl = max(dot(n, uLightDir), 0.0);
+    vAmbient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    if (uRim.a > 0.0) {
+        float rim = 1.0 - max(dot(n, normalize(uEye - w.xyz)), 0.0);
+        vAmbient += uRim.rgb * (rim * rim * uRim.a);
+    }
+    vDirect = uLightColor * ndl;
+    vUv = aUv;
+#ifdef RECEIVE_SHADOWS
+    vShadow = uShadowMat * w;
+#endif
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(
+in vec2 vUv;
+in vec3 vAmbient;
+in vec3 vDirect;
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform vec3 uEmission;
+out vec4 fragColor;
+#ifdef RECEIVE_SHADOWS
+in vec4 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
-uniform int uReceive;
 uniform vec2 uShadowTexel;
-out vec4 fragColor;
 float Shadow() {
-    if (uReceive == 0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float s = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z));
     s += texture(uShadowMap, vec3(p.xy + vec2(0.6, -0.6) * uShadowTexel, p.z));
     s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, 0.6) * uShadowTexel, p.z));
     s += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z));
-    return s * 0.25;
+    return 1.0 - uShadowStrength * (1.0 - s * 0.25);
 }
+#endif
 void main() {
-    vec4 base = uColor * texture(uMainTex, vUv);
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, uLightDir), 0.0);
-    float sh = ndl > 0.0 ? Shadow() : 1.0;
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    vec3 light = ambient + uLightColor * ndl * (1.0 - uShadowStrength * (1.0 - sh));
-    float rim = 1.0 - max(dot(n, normalize(uEye - vWorld)), 0.0);
-    vec3 c = base.rgb * light + uEmission + uRim.rgb * (rim * rim * uRim.a);
-    fragColor = vec4(c, base.a);
+    vec4 base = uColor;
+#ifdef MAIN_TEXTURE
+    base *= texture(uMainTex, vUv);
+#endif
+#ifdef RECEIVE_SHADOWS
+    vec3 light = vAmbient + vDirect * Shadow();
+#else
+    vec3 light = vAmbient + vDirect;
+#endif
+    fragColor = vec4(base.rgb * light + uEmission, base.a);
 }
 )";
 
+// Unlit surfaces (the guards' view cones) share the lit vertex shader.
 inline constexpr const char* kUnlitFragment = R"(
-in vec3 vNormal;
 in vec2 vUv;
-in vec4 vShadow;
-in vec3 vWorld;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 out vec4 fragColor;
 void main() {
+#ifdef MAIN_TEXTURE
     fragColor = uColor * texture(uMainTex, vUv);
+#else
+    fragColor = uColor;
+#endif
 }
 )";
 
@@ -155,6 +169,33 @@ void main() {
     float a = 1.0 - smoothstep(0.6, 1.0, length(vCorner) * 2.0);
     if (a <= 0.0) discard;
     fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+// Blob shadows: soft dark discs on the ground under shadow casters.
+inline constexpr const char* kBlobVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in float aAlpha;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out float vAlpha;
+void main() {
+    vCorner = aCorner;
+    vAlpha = aAlpha;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline constexpr const char* kBlobFragment = R"(
+in vec2 vCorner;
+in float vAlpha;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    float a = vAlpha * (1.0 - smoothstep(0.15, 1.0, length(vCorner) * 2.0));
+    if (a <= 0.0) discard;
+    fragColor = vec4(uColor.rgb, a);
 }
 )";
 

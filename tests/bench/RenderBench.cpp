@@ -4,6 +4,8 @@
 //   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" bench_render
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -38,13 +40,14 @@ void BuildLevel(int objects) {
         o->AddComponent<MeshFilter>()->mesh = std::move(mesh);
         o->AddComponent<MeshRenderer>()->sharedMaterials = {std::move(m)};
     };
-    add(primitives::Plane(), mat({0.93f, 0.8f, 0.62f, 1}), {0, 0, 0}, {2, 1, 2});
+    if (objects > 0) add(primitives::Plane(), mat({0.93f, 0.8f, 0.62f, 1}), {0, 0, 0}, {2, 1, 2});
     for (int i = 1; i < objects; ++i) {
-        const float x = float(i % 14) * 1.4f - 9.1f, z = float(i / 14) * 1.4f - 9.1f;
+        // Ten across and twenty deep: all of them in the portrait view.
+        const float x = float(i % 10) * 1.1f - 5, z = float(i / 10) * 1.1f - 6;
         add(meshes[i % 4], palette[(i / 3) % 4], {x, 0.5f, z}, {0.8f, 0.8f, 0.8f});
     }
     SceneObject* cam = SceneObject::Create("Camera");
-    cam->GetTransform()->SetPosition({0, 14, -12});
+    cam->GetTransform()->SetPosition({0, 17, -13});
     cam->GetTransform()->SetEulerAngles({50, 0, 0});
     cam->AddComponent<Camera>();
     SceneObject* sun = SceneObject::Create("Sun");
@@ -60,9 +63,11 @@ void LitScene(benchmark::State& state) {
         return;
     }
     state.SetLabel(renderer.GetWindow()->Describe());
-    BuildLevel(200);
+    BuildLevel(static_cast<int>(state.range(0)));
     for (Light* l : FindObjectsOfType<Light>())
-        l->shadows = state.range(0) ? Light::LightShadows::Soft : Light::LightShadows::None;
+        l->shadows = state.range(1) ? Light::LightShadows::Soft : Light::LightShadows::None;
+    if (const char* shot = std::getenv("TIPTOE_BENCH_SCREENSHOT"))
+        renderer.RequestScreenshot(shot, 1);
     rt.Step(1 / 60.f);  // uploads
     for (auto _ : state) rt.Step(1 / 60.f);
     state.counters["fps"] =
@@ -71,9 +76,11 @@ void LitScene(benchmark::State& state) {
     state.counters["triangles"] = renderer.LastFrame().triangles;
 }
 BENCHMARK(LitScene)
-    ->ArgName("shadows")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"objects", "shadows"})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -142,6 +142,12 @@ TEST_F(RendererDisplay, ScreenshotShowsLitBoxConeAndOutline) {
         if (p.r > 235 && p.g > 235 && p.b > 235) ++whiteRows;
     }
     EXPECT_GE(whiteRows, 2);
+    // The box's soft shadow falls on the floor on the far side from the sun.
+    Vector3 away = FindObjectOfType<Light>()->GetTransform()->Forward();
+    away.y = 0;
+    const Rgb shadowed = screen(Vector3{-1.5f, 0, 0} + glm::normalize(away) * 0.75f);
+    const Rgb open = screen({-3, 0, 1.5f});
+    EXPECT_GT(open.r + open.g + open.b, shadowed.r + shadowed.g + shadowed.b + 30);
     EXPECT_GT(renderer_->LastFrame().shadowCasters, 0);
 }
 
