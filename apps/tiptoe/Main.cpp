@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     if (!parsed) return exitCode;
     const tiptoe::Options& o = *parsed;
     if (o.autoplay) return Fail("--autoplay is not available yet", 2);
+    // Headless runs print the game's log word for word: no sound device, and no line about it.
+    if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     game::EventManager::traceEvents = o.traceEvents;
     engine::Runtime runtime({.assetsDir = o.assetsDir, .dataDir = o.dataDir, .seed = o.seed});
