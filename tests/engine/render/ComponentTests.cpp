@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -150,4 +152,15 @@ TEST(Renderer, WithoutAWindowNothingDrawsAndScreenshotsFail) {
     EXPECT_FALSE(r.OpenWindow({0, 960, true, "bad"}));
     ASSERT_EQ(open.Errors().size(), 1u);
     EXPECT_NE(open.Errors()[0].find("width/height"), std::string::npos) << open.Errors()[0];
+
+    // A video driver without GL stands for a machine without a display: one clear line, and
+    // the game goes on without drawing.
+    open.Clear();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const bool opened = r.OpenWindow({540, 960, true, "no display"});
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(open.Errors().size(), 1u);
+    EXPECT_EQ(open.Errors()[0].rfind("Window: ", 0), 0u) << open.Errors()[0];
+    rt.Step(1 / 60.f);
 }

@@ -152,3 +152,118 @@ TEST_F(RendererDisplay, ScreenshotShowsLitBoxConeAndOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererDisplay, OverlaysRunInOrderOnTheWholeDrawableWithBlending) {
+    AddCameraAndSun();
+    std::vector<int> calls;
+    GLint depthTest = -1, blend = -1, viewport[4] = {};
+    const int late = renderer_->AddOverlay(10, [&](int w, int h) {
+        calls.push_back(10);
+        EXPECT_EQ(w, 540);
+        EXPECT_EQ(h, 960);
+    });
+    renderer_->AddOverlay(-5, [&](int, int) {
+        calls.push_back(-5);
+        glGetIntegerv(GL_DEPTH_TEST, &depthTest);
+        glGetIntegerv(GL_BLEND, &blend);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        // Paint the top-left corner red, as an interface would.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 960 - 20, 20, 20);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    });
+    rt_->Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<int>{-5, 10}));
+    EXPECT_EQ(depthTest, GL_FALSE);
+    EXPECT_EQ(blend, GL_TRUE);
+    EXPECT_EQ(viewport[2], 540);
+    EXPECT_EQ(viewport[3], 960);
+    int w = 0, h = 0;
+    auto px = renderer_->ReadPixels(w, h);
+    ASSERT_EQ(w, 540);
+    EXPECT_EQ(At(px, w, 5, 5).r, 255);
+    EXPECT_LT(At(px, w, 5, 5).b, 10);
+    EXPECT_GT(At(px, w, 30, 30).b, 150) << "only the overlay's corner is red";
+
+    renderer_->RemoveOverlay(late);
+    calls.clear();
+    rt_->Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<int>{-5}));
+}
+
+TEST_F(RendererDisplay, RewrittenMeshesAreUploadedAgainAndBadOnesSkipped) {
+    Camera* camera = AddCameraAndSun();
+    auto mesh = std::make_shared<Mesh>();
+    auto m = Material::Create("Unlit");
+    m->SetColor("_Color", {1, 0, 0, 1});
+    MeshRenderer* r = AddObject("Dynamic", mesh, m, {0, 0, 0});
+    auto quadAt = [&](float x) {
+        mesh->Clear();
+        mesh->SetVertices({{x - 0.5f, 0, -0.5f}, {x - 0.5f, 0, 0.5f}, {x + 0.5f, 0, 0.5f}, {x + 0.5f, 0, -0.5f}});
+        mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+        mesh->RecalculateNormals();
+    };
+    auto redAt = [&](float x) {
+        int w = 0, h = 0;
+        auto px = renderer_->ReadPixels(w, h);
+        Vector3 s = camera->WorldToScreenPoint({x, 0, 0});
+        Rgb p = At(px, w, int(s.x), h - 1 - int(s.y));
+        return p.r > 200 && p.g < 60 && p.b < 60;
+    };
+    quadAt(-2);
+    rt_->Step(1 / 60.f);
+    EXPECT_TRUE(redAt(-2));
+    EXPECT_FALSE(redAt(2));
+    quadAt(2);
+    rt_->Step(1 / 60.f);
+    EXPECT_FALSE(redAt(-2));
+    EXPECT_TRUE(redAt(2));
+
+    LogCapture log;
+    mesh->SetTriangles({0, 1, 7});  // past the last vertex
+    rt_->Step(1 / 60.f);
+    rt_->Step(1 / 60.f);
+    EXPECT_EQ(log.Count("triangle index 7 is past its 4 vertices"), 1) << "reported once";
+    EXPECT_FALSE(redAt(2));
+    r->GetSceneObject()->SetActive(false);
+    rt_->Step(1 / 60.f);
+}
+
+TEST_F(RendererDisplay, ParticlesAreDrawnAndTexturesOutliveTheContext) {
+    Camera* camera = AddCameraAndSun();
+    SceneObject* fx = SceneObject::Create("fx");
+    fx->GetTransform()->SetPosition({0, 1, 0});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->startSpeed = 0;
+    ps->startSize = 1.5f;
+    ps->startColor = {0, 1, 0, 1};
+    ps->endColor = {0, 1, 0, 1};
+    ps->Emit(1);
+    // A texture made before it is first drawn and still held after the window is gone.
+    auto texture = Texture::FromPixels(1, 1, {0, 0, 255, 255});
+    auto m = Material::Create("Lit");
+    m->SetMainTexture(texture);
+    AddObject("Textured", primitives::Box(), m, {2, 0.5f, 0});
+    rt_->Step(1 / 60.f);
+    int w = 0, h = 0;
+    auto px = renderer_->ReadPixels(w, h);
+    Vector3 s = camera->WorldToScreenPoint({0, 1, 0});
+    Rgb p = At(px, w, int(s.x), h - 1 - int(s.y));
+    EXPECT_GT(p.g, 200);
+    EXPECT_LT(p.r, 60);
+    Vector3 b = camera->WorldToScreenPoint({2, 0.5f, -0.5f});
+    Rgb q = At(px, w, int(b.x), h - 1 - int(b.y));
+    EXPECT_GT(q.b, q.r + 60) << "the box shows its blue texture";
+
+    EXPECT_NE(texture->Handle(), 0u);
+    renderer_->CloseWindow();
+    EXPECT_EQ(texture->Handle(), 0u) << "released with the context";
+    rt_.reset();      // the runtime goes; the texture is still held here
+    texture.reset();  // and goes without a context: no GL call
+}
+
+}  // namespace
