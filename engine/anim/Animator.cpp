@@ -141,6 +141,18 @@ void Animator::BindBones() {
             trackBones_.emplace_back(clip.get(), std::move(indices));
         }
     }
+    stateClips_.clear();
+    if (const AnimatorController* m = Machine()) {
+        stateClips_.resize(m->layers.size());
+        for (size_t l = 0; l < m->layers.size(); ++l)
+            for (const AnimatorState& state : m->layers[l].states) {
+                StateClip sc;
+                sc.clip = bound_->ClipOf(state).get();
+                for (size_t i = 0; i < trackBones_.size(); ++i)
+                    if (trackBones_[i].first == sc.clip) sc.tracks = static_cast<int>(i);
+                stateClips_[l].push_back(sc);
+            }
+    }
     // Bones no clip animates any more go back to rest.
     for (const Bone& o : old) {
         if (!o.transform) continue;
@@ -213,9 +225,9 @@ bool Animator::HasParameter(const std::string& name) {
 
 // --- States ----------------------------------------------------------------------------------
 
-std::shared_ptr<AnimationClip> Animator::ClipOf(int layer, int state) const {
-    if (!bound_ || state < 0) return nullptr;
-    return bound_->ClipOf(Machine()->layers[layer].states[state]);
+const AnimationClip* Animator::ClipOf(int layer, int state) const {
+    if (state < 0 || layer >= static_cast<int>(stateClips_.size())) return nullptr;
+    return stateClips_[layer][state].clip;
 }
 
 float Animator::LengthOf(int layer, int state) const {
@@ -423,8 +435,10 @@ void Animator::Evaluate(float dt) {
             }
         }
         if (!run.inTransition) TryTransitions(l);
-        const AnimatorStateInfo info = InfoOf(l, run.current);
-        for (auto& b : run.behaviours[run.current.state]) b->OnStateUpdate(*this, info, l);
+        if (!run.behaviours[run.current.state].empty()) {
+            const AnimatorStateInfo info = InfoOf(l, run.current);
+            for (auto& b : run.behaviours[run.current.state]) b->OnStateUpdate(*this, info, l);
+        }
     }
     ApplyPose();
     evaluating_ = false;
@@ -434,11 +448,11 @@ void Animator::Evaluate(float dt) {
 // --- Pose --------------------------------------------------------------------------------------
 
 void Animator::SampleState(int layer, const StatePlay& play, std::vector<BonePose>& pose) const {
-    auto clip = ClipOf(layer, play.state);
-    if (!clip) return;
-    auto it = std::find_if(trackBones_.begin(), trackBones_.end(),
-                           [&](const auto& e) { return e.first == clip.get(); });
-    if (it == trackBones_.end()) return;
+    if (play.state < 0) return;
+    const StateClip& sc = stateClips_[layer][play.state];
+    if (!sc.clip || sc.tracks < 0) return;
+    const AnimationClip* clip = sc.clip;
+    const auto* it = &trackBones_[sc.tracks];
     const float t = clip->LocalTime(play.time);
     for (size_t k = 0; k < clip->tracks.size(); ++k) {
         const int bone = it->second[k];
@@ -451,35 +465,42 @@ void Animator::SampleState(int layer, const StatePlay& play, std::vector<BonePos
 
 void Animator::ApplyPose() {
     if (bones_.empty()) return;
-    std::vector<BonePose> pose(bones_.size());
-    for (size_t i = 0; i < bones_.size(); ++i) pose[i] = bones_[i].rest;
+    pose_.resize(bones_.size());
+    for (size_t i = 0; i < bones_.size(); ++i) pose_[i] = bones_[i].rest;
     for (int l = 0; l < static_cast<int>(layers_.size()); ++l) {
         const LayerRun& run = layers_[l];
+        const float weight = l == 0 ? 1.f : Machine()->layers[l].weight;
+        if (weight <= 0) continue;
         // A layer starts from what the layers below made; bones its clips leave alone pass.
-        std::vector<BonePose> a = pose;
-        SampleState(l, run.current, a);
+        layerPose_ = pose_;
+        SampleState(l, run.current, layerPose_);
         if (run.inTransition) {
-            std::vector<BonePose> b = pose;
-            SampleState(l, run.next, b);
+            nextPose_ = pose_;
+            SampleState(l, run.next, nextPose_);
             const float w = run.transitionDuration > 0
                                 ? math::Clamp01(run.transitionTime / run.transitionDuration)
                                 : 1.f;
-            for (size_t i = 0; i < a.size(); ++i) {
-                a[i].rotation = math::Slerp(a[i].rotation, b[i].rotation, w);
-                a[i].position = math::LerpVector(a[i].position, b[i].position, w);
+            for (size_t i = 0; i < layerPose_.size(); ++i) {
+                layerPose_[i].rotation =
+                    math::Slerp(layerPose_[i].rotation, nextPose_[i].rotation, w);
+                layerPose_[i].position =
+                    math::LerpVector(layerPose_[i].position, nextPose_[i].position, w);
             }
         }
-        const float weight = l == 0 ? 1.f : Machine()->layers[l].weight;
-        for (size_t i = 0; i < a.size(); ++i) {
-            pose[i].rotation = math::Slerp(pose[i].rotation, a[i].rotation, weight);
-            pose[i].position = math::LerpVector(pose[i].position, a[i].position, weight);
+        if (weight >= 1) {
+            std::swap(pose_, layerPose_);
+            continue;
+        }
+        for (size_t i = 0; i < pose_.size(); ++i) {
+            pose_[i].rotation = math::Slerp(pose_[i].rotation, layerPose_[i].rotation, weight);
+            pose_[i].position = math::LerpVector(pose_[i].position, layerPose_[i].position, weight);
         }
     }
     for (size_t i = 0; i < bones_.size(); ++i) {
         Transform* t = bones_[i].transform.Get();
         if (!t) continue;
-        if (bones_[i].rotation) t->SetLocalRotation(pose[i].rotation);
-        if (bones_[i].position) t->SetLocalPosition(pose[i].position);
+        if (bones_[i].rotation) t->SetLocalRotation(pose_[i].rotation);
+        if (bones_[i].position) t->SetLocalPosition(pose_[i].position);
     }
 }
 

@@ -135,7 +135,7 @@ private:
     Param* FindParam(const std::string& name, AnimatorControllerParameterType type,
                      const char* action);
     const AnimatorController* Machine() const;
-    std::shared_ptr<AnimationClip> ClipOf(int layer, int state) const;
+    const AnimationClip* ClipOf(int layer, int state) const;
     float LengthOf(int layer, int state) const;
     AnimatorStateInfo InfoOf(int layer, const StatePlay& play) const;
     void BindBones();
@@ -160,6 +160,13 @@ private:
     std::vector<Bone> bones_;
     // Per clip, the bone index of each of its tracks (-1 for a path that names nothing here).
     std::vector<std::pair<const AnimationClip*, std::vector<int>>> trackBones_;
+    // Per layer and state: the clip it plays here and its entry in trackBones_ (-1: none).
+    struct StateClip {
+        const AnimationClip* clip = nullptr;
+        int tracks = -1;
+    };
+    std::vector<std::vector<StateClip>> stateClips_;
+    std::vector<BonePose> pose_, layerPose_, nextPose_;  // scratch of ApplyPose
     std::vector<std::string> pendingEvents_;
     std::vector<std::string> logged_;
     std::array<Ref<Transform>, static_cast<size_t>(HumanBodyBones::LastBone)> boneCache_;
