@@ -59,12 +59,15 @@ void Animator::Rebind() {
         runtimeAnimatorController ? &runtimeAnimatorController->Machine() : nullptr;
     const bool sameMachine = machine && machine == boundMachine_;
     if (!sameMachine) {
-        // The old machine's playing states are left.
+        // The old machine's playing states are left; what their behaviours do meanwhile
+        // (set a parameter) must not start another binding.
+        evaluating_ = true;
         for (size_t l = 0; l < layers_.size(); ++l)
             if (layers_[l].started) {
                 if (layers_[l].inTransition) Exit(static_cast<int>(l), layers_[l].next);
                 Exit(static_cast<int>(l), layers_[l].current);
             }
+        evaluating_ = false;
         // Parameters keep their values by name and kind.
         std::vector<Param> old = std::move(params_);
         params_.clear();

@@ -170,7 +170,8 @@ private:
     std::vector<std::string> pendingEvents_;
     std::vector<std::string> logged_;
     std::array<Ref<Transform>, static_cast<size_t>(HumanBodyBones::LastBone)> boneCache_;
-    bool evaluating_ = false;
+    bool evaluating_ =
+        false;  // inside a step or a rebinding: a new binding waits for the next step
 };
 
 template <class T>

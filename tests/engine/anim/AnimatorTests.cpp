@@ -266,3 +266,59 @@ TEST(Animator, DisabledAnimatorsStandStill) {
     StepFor(rt, 0.5f);
     EXPECT_NEAR(r.animator->GetCurrentAnimatorStateInfo().normalizedTime, t + 0.5f, 1e-3f);
 }
+
+TEST(AnimationClip, SmoothCurvesPassThroughKeysAndJoinAcrossTheLoop) {
+    AnimationClip clip;
+    clip.length = 1;
+    clip.loop = true;
+    BoneTrack track;
+    for (auto [t, x] :
+         {std::pair{0.f, 0.f}, {0.25f, 30.f}, {0.5f, 0.f}, {0.75f, -30.f}, {1.f, 0.f}}) {
+        track.rotation.push_back({t, math::Euler(x, 0, 0)});
+        track.position.push_back({t, {0, x / 100, 0}});
+    }
+    clip.tracks.push_back(track);
+    auto pitch = [&](float t) {
+        float x = math::ToEuler(clip.SampleRotation(track, clip.LocalTime(t))).x;
+        return x > 180 ? x - 360 : x;
+    };
+    for (auto [t, x] :
+         {std::pair{0.f, 0.f}, {0.25f, 30.f}, {0.5f, 0.f}, {0.75f, -30.f}, {2.25f, 30.f}}) {
+        EXPECT_NEAR(pitch(t), x, 0.01f) << t;
+        EXPECT_NEAR(clip.SamplePosition(track, clip.LocalTime(t)).y, x / 100, 1e-5f) << t;
+    }
+    // Rounder than straight lines: past a key's neighbour the curve still climbs towards it...
+    EXPECT_GT(pitch(0.125f), 15.5f);
+    // ...and the loop joins without a kink: the slope just before the end matches the start's.
+    const float before = (pitch(1.0f) - pitch(0.99f)) / 0.01f,
+                after = (pitch(1.01f) - pitch(1.0f)) / 0.01f;
+    EXPECT_NEAR(before, after, std::abs(after) * 0.1f);
+    EXPECT_GT(after, 100);  // rising through zero towards the 30 degree key
+    clip.interpolation = AnimationClip::Interpolation::Linear;
+    EXPECT_NEAR(pitch(0.125f), 15, 0.01f);
+}
+
+TEST(Animator, ChangingToAnotherMachineLeavesTheOldStatesAndKeepsFittingParameters) {
+    Runtime rt({.assetsDir = kAssets});
+    Rig r = MakeRig("Animations/Test");
+    r.animator->SetTrigger("Go");
+    r.animator->SetFloat("MoveSpeed", 0.7f);
+    rt.Step(kDt);
+    auto* probe = r.animator->GetBehaviour<ProbeBehaviour>();
+    ASSERT_EQ(probe->entered, 1);
+    const int exitsBefore = probe->exited;
+    // A machine of its own, made in code: one state, no parameters but a float of the same name.
+    auto other = std::make_shared<AnimatorController>();
+    other->parameters.push_back({"MoveSpeed", AnimatorControllerParameterType::Float});
+    other->layers.emplace_back();
+    other->layers[0].states.push_back({.name = "Only"});
+    other->Validate("code", "");
+    r.animator->runtimeAnimatorController = other;
+    rt.Step(kDt);
+    EXPECT_EQ(probe->exited, exitsBefore + 1);  // the old copy heard its state end
+    EXPECT_EQ(r.animator->GetBehaviour<ProbeBehaviour>(), nullptr);
+    EXPECT_EQ(r.animator->GetCurrentAnimatorStateInfo().name, "Only");
+    EXPECT_FLOAT_EQ(r.animator->GetFloat("MoveSpeed"), 0.7f);
+    EXPECT_FALSE(r.animator->HasParameter("Go"));
+    EXPECT_NEAR(PitchOf(r.spine), 0.f, 1e-3f);  // bones no clip animates now are back at rest
+}
