@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class Holder;
+
+// The player's tap: a released mouse button or finger (or the space key, held) makes the
+// holder pick up or put down. Stops listening for good once the level is won.
+class HoldController : public engine::Behaviour {
+public:
+    Holder* GetHolder() const { return holder_.Get(); }
+
+    void Awake() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    void OnWin();
+
+    engine::Ref<Holder> holder_;
+    bool listening_ = false;
+};
+
+}  // namespace game
