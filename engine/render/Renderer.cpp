@@ -251,6 +251,7 @@ bool Renderer::InitGl() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
+    glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &blobVao_);
     glGenBuffers(1, &blobVbo_);
     glGenBuffers(1, &blobIbo_);
@@ -277,6 +278,8 @@ void Renderer::ReleaseGl() {
     if (particleIbo_) glDeleteBuffers(1, &particleIbo_);
     particleVao_ = particleVbo_ = particleIbo_ = 0;
     particleCapacity_ = 0;
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    instanceVbo_ = 0;
     if (blobVao_) glDeleteVertexArrays(1, &blobVao_);
     if (blobVbo_) glDeleteBuffers(1, &blobVbo_);
     if (blobIbo_) glDeleteBuffers(1, &blobIbo_);
@@ -531,13 +534,16 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
             (m->IsTransparent() ? transparent : opaque).push_back(item);
         }
     }
-    // Front to back: a software renderer's cost is in shading pixels, and the depth test
-    // skips pixels hidden behind what was drawn first; state changes are cheap next to that.
+    // Grouped so that objects sharing mesh and material become one instanced draw (measured
+    // the bigger win on a software renderer), front to back within a group.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
         if (qa != qb) return qa < qb;
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return a.material < b.material;
+        if (a.program != b.program) return a.program < b.program;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
+        return a.distance < b.distance;
     });
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) {
@@ -689,10 +695,31 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
 }
 
 void Renderer::DrawItems(const std::vector<DrawItem>& items) {
+    if (items.empty()) return;
+    // Runs of items with the same program, material, mesh and sub-mesh become one instanced
+    // draw; their matrices go into one buffer for the whole list.
+    constexpr int kFloats = 16 + 9;
+    instanceData_.resize(items.size() * kFloats);
+    for (size_t i = 0; i < items.size(); ++i) {
+        float* out = &instanceData_[i * kFloats];
+        const glm::mat4& m = items[i].model;
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+        std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, out);
+        std::copy(glm::value_ptr(n), glm::value_ptr(n) + 9, out + 16);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, instanceData_.size() * sizeof(float), instanceData_.data(),
+                 GL_STREAM_DRAW);
+
     Program* program = nullptr;
     const Material* material = nullptr;
-    GpuMesh* mesh = nullptr;
-    for (const DrawItem& d : items) {
+    for (size_t first = 0; first < items.size();) {
+        const DrawItem& d = items[first];
+        size_t last = first + 1;
+        while (last < items.size() && items[last].program == d.program &&
+               items[last].material == d.material && items[last].mesh == d.mesh &&
+               items[last].subMesh == d.subMesh)
+            ++last;
         if (d.program != program) {
             program = d.program;
             glUseProgram(program->id);
@@ -706,20 +733,27 @@ void Renderer::DrawItems(const std::vector<DrawItem>& items) {
             material = d.material;
             ApplyMaterial(*program, material);
         }
-        if (d.mesh != mesh) {
-            mesh = d.mesh;
-            glBindVertexArray(mesh->vao);
-        }
-        glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(d.model));
-        if (program->lit) {
-            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(d.model)));
-            glUniformMatrix3fv(program->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glBindVertexArray(d.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const GLsizei stride = kFloats * sizeof(float);
+        for (int c = 0; c < 7; ++c) {
+            const GLuint loc = 3 + c;
+            const size_t offset = first * kFloats * sizeof(float) +
+                                  (c < 4 ? c * 4 : 16 + (c - 4) * 3) * sizeof(float);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offset));
+            glVertexAttribDivisor(loc, 1);
         }
         const auto& range = d.mesh->subMeshes[d.subMesh];
-        glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(range.offset));
+        const GLsizei count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(range.offset), count);
+        // Other programs draw this mesh without instances: leave no instanced array behind.
+        for (GLuint loc = 3; loc < 10; ++loc) glDisableVertexAttribArray(loc);
         ++stats_.drawCalls;
-        stats_.triangles += range.count / 3;
+        stats_.triangles += range.count / 3 * count;
+        first = last;
     }
 }
 

@@ -138,6 +138,8 @@ private:
     Light* shadowLight_ = nullptr;  // this frame's
     GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
     int particleCapacity_ = 0;
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instanceData_;
     GLuint blobVao_ = 0, blobVbo_ = 0, blobIbo_ = 0;
     int blobCapacity_ = 0;
     std::shared_ptr<Texture> white_;

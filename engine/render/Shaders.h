@@ -12,8 +12,9 @@ inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+// Per instance: objects that share mesh and material are drawn in one call.
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMat;
 uniform vec3 uLightDir;
@@ -29,8 +30,8 @@ out vec3 vDirect;   // the sun's share, before shadowing
 out vec4 vShadow;
 #endif
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vec3 n = normalize(uNormalMat * aNormal);
+    vec4 w = aModel * vec4(aPos, 1.0);
+    vec3 n = normalize(aNormalMat * aNormal);
     float ndl = max(dot(n, uLightDir), 0.0);
     vAmbient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     if (uRim.a > 0.0) {

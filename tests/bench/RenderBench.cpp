@@ -84,6 +84,34 @@ BENCHMARK(LitScene)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Calibration: 100 small boxes, each with its own material (100 draws, no floor), the case the
+// team measured at about 260 fps on an idle machine. Compare LitScene against this figure when
+// the machine is busy.
+void SmallDraws(benchmark::State& state) {
+    Runtime rt;
+    Renderer& renderer = rt.Get<Renderer>();
+    if (!renderer.OpenWindow({540, 960, true, "Tiptoe bench"})) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (int i = 0; i < 100; ++i) {
+        SceneObject* o = SceneObject::Create("Box");
+        o->GetTransform()->SetPosition({float(i % 10) - 4.5f, float(i / 10) - 4.5f, 12});
+        o->GetTransform()->SetLocalScale({0.3f, 0.3f, 0.3f});
+        o->AddComponent<MeshFilter>()->mesh = primitives::Box();
+        auto m = Material::Create("Lit");
+        m->SetColor("_Color", {0.5f + 0.005f * i, 0.5f, 0.5f, 1});
+        o->AddComponent<MeshRenderer>()->sharedMaterials = {m};
+    }
+    SceneObject::Create("Camera")->AddComponent<Camera>();
+    rt.Step(1 / 60.f);
+    for (auto _ : state) rt.Step(1 / 60.f);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = renderer.LastFrame().drawCalls;
+}
+BENCHMARK(SmallDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -203,7 +203,8 @@ TEST_F(RendererDisplay, RewrittenMeshesAreUploadedAgainAndBadOnesSkipped) {
     MeshRenderer* r = AddObject("Dynamic", mesh, m, {0, 0, 0});
     auto quadAt = [&](float x) {
         mesh->Clear();
-        mesh->SetVertices({{x - 0.5f, 0, -0.5f}, {x - 0.5f, 0, 0.5f}, {x + 0.5f, 0, 0.5f}, {x + 0.5f, 0, -0.5f}});
+        mesh->SetVertices(
+            {{x - 0.5f, 0, -0.5f}, {x - 0.5f, 0, 0.5f}, {x + 0.5f, 0, 0.5f}, {x + 0.5f, 0, -0.5f}});
         mesh->SetTriangles({0, 1, 2, 0, 2, 3});
         mesh->RecalculateNormals();
     };
