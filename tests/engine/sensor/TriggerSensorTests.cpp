@@ -51,6 +51,14 @@ struct SensorRig {
         sensor->onLostDetection.Add(
             [this](SceneObject* o) { reports.push_back("-" + o->GetName()); });
     }
+    // The runtime outlives the rig in every test: the sensor reports its losses when the scene
+    // is torn down, and must not write into a rig that is gone.
+    ~SensorRig() {
+        if (engine::Ref<TriggerSensor> alive{sensor}) {
+            alive->onDetected.Clear();
+            alive->onLostDetection.Clear();
+        }
+    }
 };
 
 }  // namespace
