@@ -86,6 +86,10 @@ struct MethodRegistrar {
     }
 };
 
+// For an overloaded method, name the signature: TIPTOE_METHOD_OF(Panel, Show, void (Panel::*)()).
+#define TIPTOE_METHOD_OF(Type, Method, Signature)                                              \
+    [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __LINE__) =                 \
+        ::engine::MethodRegistrar(#Method, static_cast<Signature>(&Type::Method))
 #define TIPTOE_METHOD(Type, Method)                                                              \
     [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __LINE__) =                 \
         ::engine::MethodRegistrar(#Method, &Type::Method)
