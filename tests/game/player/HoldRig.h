@@ -75,6 +75,7 @@ inline HoldableObject* MakeObject(const std::string& name, Vector3 position,
     look->AddComponent<MeshRenderer>();
     look->AddComponent<NavMeshCut>();
     auto* h = o->AddComponent<HoldableObject>();
+    h->holdLocalOffset = {0, 0, 0};  // carried by its centre
     auto* outline = o->AddComponent<Outline>();
     outline->SetEnabled(false);
     h->outlineRegisters.emplace_back(outline);
@@ -87,9 +88,11 @@ inline HoldableObject* MakeObject(const std::string& name, Vector3 position,
 }
 
 // A character facing +Z at the origin. The pick-up sensor is a 3 x 2 x 3 box in front of it
-// (z from 0 to 3); the view volume's ray runs 6 m forward at knee height.
+// (z from 0 to 3); the view volume's ray runs 6 m forward at knee height. Built as a detached
+// tree and put into the scene in one go, as a level's copy is, so that every component wakes
+// with the whole rig in place.
 struct PlayerRig {
-    SceneObject* root = SceneObject::Create("Player");
+    SceneObject* root = nullptr;
     Character* character = nullptr;
     Animator* animator = nullptr;
     AnimatorEventReceiver* receiver = nullptr;
@@ -99,35 +102,41 @@ struct PlayerRig {
     Transform* hands = nullptr;
     Transform* arm = nullptr;
 
-    explicit PlayerRig(Vector3 sensorSize = {3, 2, 3}) {
-        root->SetActive(false);
-        Transform* t = root->GetTransform();
+    explicit PlayerRig(World& w, Vector3 sensorSize = {3, 2, 3}) {
+        auto tree = SceneObject::CreateDetached("Player");
+        root = tree.get();
+        auto child = [&](const std::string& name) {
+            auto made = SceneObject::CreateDetached(name);
+            SceneObject* raw = made.get();
+            root->AdoptChild(std::move(made));
+            return raw;
+        };
         character = root->AddComponent<Character>();
         character->controlType = Character::ControlType::player;
         animator = root->AddComponent<Animator>();
         animator->runtimeAnimatorController =
             Resources::Load<RuntimeAnimatorController>("Animations/Player");
         receiver = root->AddComponent<AnimatorEventReceiver>();
-        arm = SceneObject::Create("RightLowerArm", t)->GetTransform();
+        arm = child("RightLowerArm")->GetTransform();
         arm->SetLocalPosition({0.3f, 1.2f, 0.2f});
-        hands = SceneObject::Create("Hands", t)->GetTransform();
+        hands = child("Hands")->GetTransform();
         hands->SetLocalPosition({0, 1, 0.5f});
 
-        auto* sensorObject = SceneObject::Create("Sensor", t);
+        auto* sensorObject = child("Sensor");
         auto* box = sensorObject->AddComponent<BoxCollider>();
         box->isTrigger = true;
         box->size = sensorSize;
         box->center = {0, 1, sensorSize.z / 2};
         sensor = sensorObject->AddComponent<TriggerSensor>();
-        sensor->detectsOnLayers = (1 << HoldableObject::kObjectLayer) |
-                                  (1 << HoldableObject::kMissionLayer);
+        sensor->detectsOnLayers =
+            (1 << HoldableObject::kObjectLayer) | (1 << HoldableObject::kMissionLayer);
 
-        auto* fovObject = SceneObject::Create("View", t);
+        auto* fovObject = child("View");
         fovObject->GetTransform()->SetLocalPosition({0, 0.1f, 0});
         fov = fovObject->AddComponent<FOVCollider>();
         fov->length = 6;
 
-        auto* holderObject = SceneObject::Create("Holder", t);
+        auto* holderObject = child("Holder");
         holder = holderObject->AddComponent<Holder>();
         holder->character = character;
         holder->sensor = sensor;
@@ -136,7 +145,9 @@ struct PlayerRig {
         holder->targetGetter.raycastLayers = 1 << HoldableObject::kObjectLayer;
         holder->SetHoldingTransform(hands);
         holder->holdLocalOffset = {0, 0, 0};
-        root->SetActive(true);
+        std::vector<std::unique_ptr<SceneObject>> roots;
+        roots.push_back(std::move(tree));
+        w.rt.GetScene().AdoptRoots(std::move(roots));
     }
 };
 
