@@ -26,6 +26,7 @@
 #include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
+#include "game/player/HoldableReleaser.h"
 #include "game/player/Holder.h"
 
 namespace holdtest {
@@ -101,8 +102,9 @@ struct PlayerRig {
     FOVCollider* fov = nullptr;
     Transform* hands = nullptr;
     Transform* arm = nullptr;
+    HoldableReleaserMission* releaser = nullptr;  // with withReleaser: installs at places
 
-    explicit PlayerRig(World& w, Vector3 sensorSize = {3, 2, 3}) {
+    explicit PlayerRig(World& w, bool withReleaser = false, Vector3 sensorSize = {3, 2, 3}) {
         auto tree = SceneObject::CreateDetached("Player");
         root = tree.get();
         auto child = [&](const std::string& name) {
@@ -145,6 +147,12 @@ struct PlayerRig {
         holder->targetGetter.raycastLayers = 1 << HoldableObject::kObjectLayer;
         holder->SetHoldingTransform(hands);
         holder->holdLocalOffset = {0, 0, 0};
+        if (withReleaser) {
+            releaser = root->AddComponent<HoldableReleaserMission>();
+            releaser->sensor = sensor;
+            releaser->targetGetter.fovCollider = fov;
+            releaser->targetGetter.raycastLayers = 1 << HoldableObject::kMissionLayer;
+        }
         std::vector<std::unique_ptr<SceneObject>> roots;
         roots.push_back(std::move(tree));
         w.rt.GetScene().AdoptRoots(std::move(roots));
