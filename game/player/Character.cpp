@@ -30,6 +30,12 @@ void Character::Awake() {
     holder_ = GetComponentInChildren<Holder>();
 }
 
+// Measured from where the character stands once placed, so its first frame shows no leap from
+// the world's origin.
+void Character::Start() {
+    lastPos = GetTransform()->Position();
+}
+
 Holder* Character::GetHolder() const {
     return holder_.Get();
 }

@@ -61,6 +61,8 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     // Finds the animator and the holder among the children (own object included).
     void Awake() override;
+    // Takes the starting position as the last one.
+    void Start() override;
     // Feeds "Move" and "MoveSpeed" from the velocity measured at the end of the last frame.
     void Update() override;
     // Measures this frame's planar displacement, after every mover has run.

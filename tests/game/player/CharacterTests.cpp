@@ -256,6 +256,23 @@ TEST(Character, AnimatorFollowsThePlanarVelocity) {
     }
 }
 
+TEST(Character, AFreshCharacterAwayFromTheOriginStandsStill) {
+    Runtime rt({.assetsDir = kAssets});
+    auto root = SceneObject::CreateDetached("Guard");
+    root->GetTransform()->SetPosition({30, 0, -20});
+    auto* character = root->AddComponent<Character>();
+    auto* animator = root->AddComponent<Animator>();
+    animator->runtimeAnimatorController =
+        Resources::Load<RuntimeAnimatorController>("Animations/CharacterRig");
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.push_back(std::move(root));
+    rt.GetScene().AdoptRoots(std::move(roots));
+    rt.Step(kDt);
+    rt.Step(kDt);
+    EXPECT_EQ(character->Velocity(), (Vector3{0, 0, 0}));
+    EXPECT_FALSE(animator->GetBool("Move"));
+}
+
 TEST(Character, StandsStillWhileTimeStands) {
     Runtime rt({.assetsDir = kAssets});
     Person p = MakePerson();
