@@ -203,14 +203,16 @@ TEST(CharacterDirectionShower, MarkerReachGrowsWithSpeed) {
         const char* name;
         Vector2 stick;
         bool knocked;
+        float minRadius;
         float distance;
         bool shown;
     };
     const Case cases[] = {
-        {"standstill", {0, 0}, false, 0, false},
-        {"full speed", {1, 0}, false, 3, true},
-        {"half speed", {0.5f, 0}, false, 2, true},
-        {"knocked down at full stick", {1, 0}, true, 3, true},  // against the slowed speed
+        {"standstill", {0, 0}, false, 1, 0, false},
+        {"standstill without a minimum", {0, 0}, false, 0, 0, false},
+        {"full speed", {1, 0}, false, 1, 3, true},
+        {"half speed", {0.5f, 0}, false, 1, 2, true},
+        {"knocked down at full stick", {1, 0}, true, 1, 3, true},  // against the slowed speed
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -219,7 +221,7 @@ TEST(CharacterDirectionShower, MarkerReachGrowsWithSpeed) {
         auto* shower = l.player->AddComponent<CharacterDirectionShower>();
         shower->character = l.character;
         shower->dirTarget = marker->GetTransform();
-        shower->minRadius = 1;
+        shower->minRadius = k.minRadius;
         shower->maxRadius = 3;
         if (k.knocked) l.character->Hit();
         if (k.stick != Vector2{0, 0}) l.Push(k.stick);
