@@ -62,9 +62,15 @@ SceneObject* Scene::Adopt(std::unique_ptr<SceneObject> object, Transform* parent
         p->AttachChild(std::move(object), -1);
     else
         roots_.push_back(std::move(object));
-    raw->activeInHierarchy_ = false;
     Attach(raw);
-    raw->RefreshActive(p ? p->activeInHierarchy_ : true);
+    // Every flag of the tree is settled before anything wakes: a detached copy's children still
+    // carry their detached flags, and an Awake that looks among its children must find them.
+    auto settle = [](auto& self, SceneObject* o, bool parentActive) -> void {
+        o->activeInHierarchy_ = parentActive && o->activeSelf_;
+        for (auto& ch : o->children_) self(self, ch.get(), o->activeInHierarchy_);
+    };
+    settle(settle, raw, p ? p->activeInHierarchy_ : true);
+    WakeTree(raw);
     return raw;
 }
 
