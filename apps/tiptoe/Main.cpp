@@ -16,6 +16,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/InputTimeline.h"
 #include "engine/render/Renderer.h"
+#include "game/autoplay/AutoplayBot.h"
 #include "game/core/EventManager.h"
 
 namespace {
@@ -52,7 +53,6 @@ int main(int argc, char** argv) {
     auto parsed = tiptoe::ParseCommandLine(argc, argv, exitCode);
     if (!parsed) return exitCode;
     const tiptoe::Options& o = *parsed;
-    if (o.autoplay) return Fail("--autoplay is not available yet", 2);
     // Headless runs print the game's log word for word: no sound device, and no line about it.
     if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
@@ -82,6 +82,11 @@ int main(int argc, char** argv) {
         runtime.LoadSceneNow(o.scene);
     } catch (const engine::AssetError& e) {
         return Fail(e.what());
+    }
+    if (o.autoplay) {
+        engine::SceneObject* bot = engine::SceneObject::Create("Autoplay");
+        bot->AddComponent<game::AutoplayBot>();
+        engine::DontDestroyOnLoad(bot);
     }
     const int frames = o.frames;
     for (int frame = 0; (frames < 0 || frame < frames) && !runtime.QuitRequested(); ++frame) {

@@ -1,0 +1,191 @@
+#include "game/autoplay/AutoplayBot.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/input/InputSystem.h"
+#include "engine/nav/NavMeshWorld.h"
+#include "game/core/GameController.h"
+#include "game/core/Level.h"
+#include "game/core/LevelController.h"
+#include "game/core/Vector2Extentions.h"
+#include "game/player/Character.h"
+#include "game/player/CharacterMover.h"
+#include "game/player/HoldableObject.h"
+#include "game/player/Holder.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(AutoplayBot);
+
+namespace {
+using engine::Vector3;
+using V2 = Vector2Extentions;
+
+constexpr float kCornerReached = 0.3f;
+constexpr float kRepathEvery = 0.5f;
+
+engine::InputSystem& Input() { return engine::Runtime::Current()->Get<engine::InputSystem>(); }
+
+// A place of the object's kind that nothing fills yet.
+bool IsOpenPlace(const GameController& gc, const HoldableObject* place) {
+    for (const auto& entry : gc.MissionDict)
+        for (const auto& p : entry.places)
+            if (p.Get() == place) return true;
+    return false;
+}
+}  // namespace
+
+void AutoplayBot::Axes(float x, float z) {
+    Input().InjectAxis("Horizontal", x);
+    Input().InjectAxis("Vertical", z);
+}
+
+void AutoplayBot::Tap() {
+    // Away from the joystick's half of the screen: the top-left corner.
+    engine::Vector2 size = Input().ScreenSize();
+    engine::Vector2 at{10, size.y > 20 ? size.y - 10 : 10000};
+    Input().InjectPointer(engine::PointerAction::Down, at);
+    tapDown_ = true;
+}
+
+HoldableObject* AutoplayBot::ChooseObject() const {
+    GameController* gc = GameController::Instance();
+    auto step = gc->GetCurrentStep();
+    if (!step) return nullptr;
+    Character* me = gc->CurrentCharacterMover->GetCharacter();
+    const Vector3 at = me->GetTransform()->Position();
+    // Objects already sitting in a place are done.
+    std::vector<const HoldableObject*> installed;
+    for (const auto& h : gc->AllHoldableObjects)
+        if (h && h->IsMission() && h->InstalledObject()) installed.push_back(h->InstalledObject());
+    HoldableObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& h : gc->AllHoldableObjects) {
+        if (!h || h->IsMission() || h->installedOnStart || h->IsHolding()) continue;
+        if (!h->GetSceneObject()->ActiveInHierarchy() || h->holdableType != step) continue;
+        if (std::find(installed.begin(), installed.end(), h.Get()) != installed.end()) continue;
+        float d = V2::SqrMagnitude2D(at, h->GetTransform()->Position());
+        if (d < bestDistance) bestDistance = d, best = h.Get();
+    }
+    return best;
+}
+
+HoldableObject* AutoplayBot::ChoosePlace(HoldableObject* carried) const {
+    GameController* gc = GameController::Instance();
+    const Vector3 at = carried->GetTransform()->Position();
+    HoldableObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& entry : gc->MissionDict) {
+        if (entry.type != carried->holdableType) continue;
+        for (const auto& p : entry.places) {
+            if (!p) continue;
+            float d = V2::SqrMagnitude2D(at, p->GetTransform()->Position());
+            if (d < bestDistance) bestDistance = d, best = p.Get();
+        }
+    }
+    return best;
+}
+
+bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
+    engine::Transform* me = GameController::Instance()->CurrentCharacterMover->GetTransform();
+    const Vector3 at = me->Position();
+    if (V2::Distance2D(at, goal) <= reach) {
+        Axes(0, 0);
+        return true;
+    }
+    const float dt = engine::Time::DeltaTime();
+    repathIn_ -= dt;
+    if (repathIn_ <= 0 || path_.empty()) {
+        auto* nav = engine::Runtime::Current()->Find<engine::NavMeshWorld>();
+        path_ = nav && nav->IsLoaded() ? nav->FindPath(at, goal) : std::vector<Vector3>{};
+        if (path_.empty()) path_ = {goal};
+        repathIn_ = kRepathEvery;
+    }
+    while (path_.size() > 1 && V2::Distance2D(at, path_.front()) < kCornerReached) path_.erase(path_.begin());
+    Vector3 corner = path_.size() == 1 ? goal : path_.front();
+    Vector3 d = V2::ToZeroY(corner - at);
+    // Unstick: a wall corner or another object in the way for a while gets a sideways push.
+    stuckFor_ = V2::Distance2D(at, lastPos_) < 0.3f * dt ? stuckFor_ + dt : 0;
+    lastPos_ = at;
+    if (stuckFor_ > 0.6f) d = Vector3{-d.z, 0, d.x} + d * 0.3f;
+    d = engine::math::Normalized(d);
+    Axes(d.x, d.z);
+    return false;
+}
+
+void AutoplayBot::Face(const Vector3& goal) {
+    engine::Transform* me = GameController::Instance()->CurrentCharacterMover->GetTransform();
+    Vector3 d = engine::math::Normalized(V2::ToZeroY(goal - me->Position()));
+    // A nudge turns the character without carrying it far.
+    Axes(d.x * 0.12f, d.z * 0.12f);
+}
+
+void AutoplayBot::ReportLevel() {
+    GameController* gc = GameController::Instance();
+    const double seconds = engine::Time::TimeSinceStart() - levelStarted_;
+    engine::Log::Info("Autoplay: level " + std::to_string(LevelController::CurrentLevelIndex() - 1) + " won in " +
+                      std::to_string(static_cast<int>(seconds)) + " s, lives lost " +
+                      std::to_string(livesAtStart_ - gc->LivesCount()));
+}
+
+void AutoplayBot::Update() {
+    if (tapDown_) {
+        Input().InjectPointer(engine::PointerAction::Up, {10, Input().ScreenSize().y > 20 ? Input().ScreenSize().y - 10 : 10000});
+        tapDown_ = false;
+        return;
+    }
+    GameController* gc = GameController::Instance();
+    if (!gc || !gc->IsLevelLoaded || !gc->CurrentCharacterMover || !gc->CurrentCharacterMover->GetCharacter())
+        return;
+    if (level_.Get() != gc->LoadedLevel.Get()) {
+        level_ = gc->LoadedLevel;
+        levelStarted_ = engine::Time::TimeSinceStart();
+        livesAtStart_ = gc->LivesCount();
+        goal_ = nullptr;
+    }
+    if (gc->GameState == GameController::GameStateType::GameFinish) {
+        if (reportedRuns_ == 0) ReportLevel();
+        reportedRuns_ = 1;
+        Axes(0, 0);
+        return;
+    }
+    reportedRuns_ = 0;
+    Character* me = gc->CurrentCharacterMover->GetCharacter();
+    Holder* holder = me->GetHolder();
+    if (!holder) return;
+    if (waitFor_ > 0 || holder->IsPickUpPending() || holder->IsPutDownPending() || me->IsKnockDown()) {
+        waitFor_ -= engine::Time::DeltaTime();
+        Axes(0, 0);
+        return;
+    }
+    if (!holder->IsHolding()) {
+        HoldableObject* object = ChooseObject();
+        if (!object) return Axes(0, 0);
+        if (goal_.Get() != object) path_.clear();
+        goal_ = object;
+        const Vector3 at = object->GetTransform()->Position();
+        if (!WalkTo(at, pickUpReach)) return;
+        if (holder->GetTarget() != object) return Face(at);
+        Tap();
+        waitFor_ = 0.3f;
+        return;
+    }
+    HoldableObject* carried = holder->HoldingObject();
+    HoldableObject* place = ChoosePlace(carried);
+    if (!place) return Axes(0, 0);
+    if (goal_.Get() != place) path_.clear();
+    goal_ = place;
+    const Vector3 at = place->GetTransform()->Position();
+    if (!WalkTo(at, putDownReach)) return;
+    if (!IsOpenPlace(*gc, place)) return;
+    Tap();
+    waitFor_ = 0.3f;
+}
+
+}  // namespace game

@@ -1,0 +1,53 @@
+#pragma once
+
+// A bot that plays the current level as a person would: it reads what it sees (where the
+// objects of the current step and their open places are) and acts only through the player's
+// own input, the movement axes and taps, never by calling the game. It walks along the
+// navmesh to an object of the current step, taps to pick it up, walks to an open place of its
+// kind and taps to put it down there.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class HoldableObject;
+class Level;
+
+class AutoplayBot : public engine::Behaviour {
+public:
+    // How near (on the ground plane) the bot walks to an object before it taps.
+    float pickUpReach = 0.95f;
+    float putDownReach = 0.8f;
+
+    void Update() override;
+
+private:
+    enum class Phase { Walking, Acting };
+
+    HoldableObject* ChooseObject() const;
+    HoldableObject* ChoosePlace(HoldableObject* carried) const;
+    // Walks towards `goal`; true once within `reach`.
+    bool WalkTo(const engine::Vector3& goal, float reach);
+    void Face(const engine::Vector3& goal);
+    void Axes(float x, float z);
+    void Tap();
+    void ReportLevel();
+
+    engine::Ref<HoldableObject> goal_;
+    std::vector<engine::Vector3> path_;
+    float repathIn_ = 0;
+    float waitFor_ = 0;
+    bool tapDown_ = false;
+    engine::Vector3 lastPos_{0, 0, 0};
+    float stuckFor_ = 0;
+    int reportedRuns_ = 0;
+    double levelStarted_ = 0;
+    int livesAtStart_ = 0;
+    engine::Ref<Level> level_;  // the level run being played
+};
+
+}  // namespace game
