@@ -48,8 +48,11 @@ public:
     void TryAddComponent(engine::SceneObject* object) {
         if (T* t = Resolve(object)) triggersList_.push_back(t);
     }
+    // A component whose object has just been switched off is still found, so that it leaves
+    // the list: a hidden or filled place must not stay a candidate.
     void TryRemoveComponent(engine::SceneObject* object) {
         T* t = Resolve(object);
+        if (!t) t = Resolve(object, true);
         if (!t) return;
         auto it = std::find_if(triggersList_.begin(), triggersList_.end(),
                                [t](const engine::Ref<T>& r) { return r.Get() == t; });
@@ -88,10 +91,10 @@ public:
     }
 
 private:
-    static T* Resolve(engine::SceneObject* object) {
+    static T* Resolve(engine::SceneObject* object, bool includeInactive = false) {
         if (!object) return nullptr;
         engine::Transform* root = object->GetTransform()->Root();
-        return root->GetSceneObject()->template GetComponentInChildren<T>();
+        return root->GetSceneObject()->template GetComponentInChildren<T>(includeInactive);
     }
 
     engine::Ref<engine::TriggerSensor> sensor_;

@@ -9,6 +9,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/RuntimeAnimatorController.h"
+#include "engine/anim/SpringChain.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -103,6 +104,7 @@ struct PlayerRig {
     Transform* hands = nullptr;
     Transform* arm = nullptr;
     HoldableReleaserMission* releaser = nullptr;  // with withReleaser: installs at places
+    SpringChain* ponytail = nullptr;
 
     explicit PlayerRig(World& w, bool withReleaser = false, Vector3 sensorSize = {3, 2, 3}) {
         auto tree = SceneObject::CreateDetached("Player");
@@ -123,6 +125,14 @@ struct PlayerRig {
         arm->SetLocalPosition({0.3f, 1.2f, 0.2f});
         hands = child("Hands")->GetTransform();
         hands->SetLocalPosition({0, 1, 0.5f});
+
+        auto* tail = child("Ponytail");
+        tail->GetTransform()->SetLocalPosition({0, 1.7f, -0.1f});
+        auto tip = SceneObject::CreateDetached("Tip");
+        tip->GetTransform()->SetLocalPosition({0, -0.2f, -0.1f});
+        tail->AdoptChild(std::move(tip));
+        ponytail = tail->AddComponent<SpringChain>();
+        ponytail->settings.m_Damping = 0.3f;
 
         auto* sensorObject = child("Sensor");
         auto* box = sensorObject->AddComponent<BoxCollider>();

@@ -148,3 +148,34 @@ TEST(HoldableReleaser, PlainReleaserOnlyListens) {
     p.holder->PerformRelease(false);
     EXPECT_FALSE(crate->IsHolding());
 }
+
+TEST(HoldableReleaserMission, FilledPlaceTakesNoSecondObject) {
+    World w;
+    PlayerRig p(w, true);
+    auto type = std::make_shared<HoldableObjectType>();
+    HoldableObject* place = MakeObject("Place", {0, 0, 1.5f}, {type, true});
+    HoldableObject* first = MakeObject("First", {6, 0, 6}, {type});
+    HoldableObject* second = MakeObject("Second", {7, 0, 7}, {type});
+    w.Frames();
+    for (HoldableObject* crate : {first, second}) {
+        p.holder->Hold(crate);
+        p.receiver->InvokeEvent("Get");
+        p.holder->Release(false);
+        p.receiver->InvokeEvent("Put");
+        w.Frames();
+    }
+    EXPECT_EQ(place->InstalledObject(), first);
+    EXPECT_TRUE(first->GetRigidbody()->isKinematic);
+    EXPECT_FALSE(second->GetRigidbody()->isKinematic);
+
+    // Taking the first away re-opens the place for the second.
+    p.holder->Hold(first);
+    p.receiver->InvokeEvent("Get");
+    EXPECT_FALSE(place->IsInstalled());
+    p.holder->PerformRelease(true);
+    w.Frames();
+    p.holder->Hold(second);
+    p.receiver->InvokeEvent("Get");
+    w.Frames();
+    EXPECT_EQ(p.releaser->GetTarget(), place);
+}

@@ -314,6 +314,19 @@ TEST(Holder, CandidatesAfterADropAreTheSensorsDetections) {
     EXPECT_EQ(std::count(expected.begin(), expected.end(), c), 1);
 }
 
+TEST(TriggerSensorHandler, SortsByDistanceAndAngle) {
+    World w;
+    PlayerRig p(w);
+    // Scores: |planar offset|^2 + degrees off forward.
+    HoldableObject* ahead = MakeObject("Ahead", {0, 0, 2.5f});      // 6.25 + 0
+    HoldableObject* aside = MakeObject("Aside", {1.2f, 0, 1.2f});   // 2.88 + 45
+    HoldableObject* close = MakeObject("Close", {-0.5f, 0, 0.6f});  // 0.61 + 39.8
+    w.Frames();
+    auto sorted = p.holder->GetTriggerSensorHandler()->SortedTriggersList();
+    EXPECT_EQ(sorted, (std::vector<HoldableObject*>{ahead, close, aside}));
+    EXPECT_EQ(p.holder->GetTriggerSensorHandler()->TriggersList(), sorted);  // sorted in place
+}
+
 TEST(Holder, HeldSpaceAlternatesPickUpAndPutDown) {
     World w;
     PlayerRig p(w);
@@ -362,6 +375,26 @@ TEST(HoldController, TapActsAndAWinSwitchesItOff) {
     w.Frames(1);
     EXPECT_FALSE(holder->IsPutDownPending());
     EXPECT_EQ(holder->HoldingObject(), crate);
+}
+
+TEST(Holder, SpringBonesRestWhileAnybodyForbidsSwinging) {
+    World w;
+    PlayerRig p(w);
+    HoldableObject* crate = MakeObject("Crate", {0, 0, 1.5f});
+    ASSERT_EQ(p.holder->CachedSpringChains().size(), 1u);
+    EXPECT_EQ(p.holder->CachedSpringChains()[0].springChain.Get(), p.ponytail);
+    EXPECT_FLOAT_EQ(p.holder->CachedSpringChains()[0].cachedSettings.m_Damping, 0.3f);
+    w.Frames(1);
+    EXPECT_TRUE(p.ponytail->IsEnabled());
+
+    PickUpNow(p, crate);
+    EXPECT_FALSE(p.ponytail->IsEnabled());
+    const int guard = 0;
+    p.holder->IsCanSwing().Disallow(&guard);  // a guard's blow forbids too
+    p.holder->PerformRelease(false);
+    EXPECT_FALSE(p.ponytail->IsEnabled());
+    p.holder->IsCanSwing().Allow(&guard);
+    EXPECT_TRUE(p.ponytail->IsEnabled());
 }
 
 TEST(SetPhysicsLayersMatrix, LayerTwoIgnoresItself) {
