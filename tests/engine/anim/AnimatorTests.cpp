@@ -25,10 +25,15 @@ class ProbeBehaviour : public StateMachineBehaviour {
 public:
     std::string label;
     int entered = 0, exited = 0, updated = 0;
+    // Exits of every probe, for checks made after the animator has let its copies go.
+    static inline int allExits = 0;
     void Reflect(FieldVisitor& v) override { v("label", label); }
     void OnStateEnter(Animator&, const AnimatorStateInfo&, int) override { ++entered; }
     void OnStateUpdate(Animator&, const AnimatorStateInfo&, int) override { ++updated; }
-    void OnStateExit(Animator&, const AnimatorStateInfo&, int) override { ++exited; }
+    void OnStateExit(Animator&, const AnimatorStateInfo&, int) override {
+        ++exited;
+        ++allExits;
+    }
 };
 TIPTOE_STATE_BEHAVIOUR(ProbeBehaviour);
 
@@ -306,7 +311,7 @@ TEST(Animator, ChangingToAnotherMachineLeavesTheOldStatesAndKeepsFittingParamete
     rt.Step(kDt);
     auto* probe = r.animator->GetBehaviour<ProbeBehaviour>();
     ASSERT_EQ(probe->entered, 1);
-    const int exitsBefore = probe->exited;
+    const int exitsBefore = ProbeBehaviour::allExits;
     // A machine of its own, made in code: one state, no parameters but a float of the same name.
     auto other = std::make_shared<AnimatorController>();
     other->parameters.push_back({"MoveSpeed", AnimatorControllerParameterType::Float});
@@ -315,7 +320,7 @@ TEST(Animator, ChangingToAnotherMachineLeavesTheOldStatesAndKeepsFittingParamete
     other->Validate("code", "");
     r.animator->runtimeAnimatorController = other;
     rt.Step(kDt);
-    EXPECT_EQ(probe->exited, exitsBefore + 1);  // the old copy heard its state end
+    EXPECT_EQ(ProbeBehaviour::allExits, exitsBefore + 1);  // the old copy heard its state end
     EXPECT_EQ(r.animator->GetBehaviour<ProbeBehaviour>(), nullptr);
     EXPECT_EQ(r.animator->GetCurrentAnimatorStateInfo().name, "Only");
     EXPECT_FLOAT_EQ(r.animator->GetFloat("MoveSpeed"), 0.7f);
