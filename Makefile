@@ -26,9 +26,12 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/tests/bench/bench_*; do echo "== $$b"; $$b; done
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. The display tests run
+# without leak checks: the system's GL and D-Bus libraries keep memory they never free.
 asan:
-	@$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
+	@$(MAKE) build BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp ctest --output-on-failure -j $(JOBS) -E Display
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 $(XVFB) ctest --output-on-failure -j $(JOBS) -R Display
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
