@@ -229,6 +229,13 @@ TEST(Holder, SilentReleaseStillCallsListenersAndPlaysFeedback) {
     EXPECT_EQ(bus.lines, std::vector<std::string>{"Get Crate"});
     EXPECT_EQ(Haptics::PlayCount(), haptics + 1);
     EXPECT_EQ(p.holder->HoldingObject(), nullptr);
+
+    // With nothing carried a put-down request starts nothing and leaves no lock behind.
+    p.animator->ResetTrigger("Put");
+    p.holder->Release(false);
+    EXPECT_FALSE(p.holder->IsPutDownPending());
+    EXPECT_TRUE(p.holder->IsCanRelease().IsAllow());
+    EXPECT_FALSE(p.animator->GetBool("Put"));
 }
 
 TEST(Holder, KnockDownTakesBackAPendingPickUp) {
