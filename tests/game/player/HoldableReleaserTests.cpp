@@ -10,7 +10,7 @@ using namespace holdtest;
 
 namespace {
 
-struct PlaceSpec {
+struct PlaceSetup {
     Vector3 position;
     bool sameType;
 };
@@ -23,7 +23,7 @@ struct DropResult {
     float restingY = 0;
 };
 
-DropResult Drop(const std::vector<PlaceSpec>& places, bool typed,
+DropResult Drop(const std::vector<PlaceSetup>& places, bool typed,
                 std::vector<HoldableObject*>* made, bool byHit = false) {
     World w;
     PlayerRig p(w, true);
@@ -31,7 +31,7 @@ DropResult Drop(const std::vector<PlaceSpec>& places, bool typed,
     auto otherType = std::make_shared<HoldableObjectType>();
     std::vector<HoldableObject*> placed;
     int n = 0;
-    for (const PlaceSpec& s : places)
+    for (const PlaceSetup& s : places)
         placed.push_back(MakeObject("Place" + std::to_string(n++), s.position,
                                     {s.sameType ? crateType : otherType, true}));
     HoldableObject* crate = MakeObject("Crate", {6, 0, 6}, {crateType});
@@ -68,7 +68,7 @@ DropResult Drop(const std::vector<PlaceSpec>& places, bool typed,
 TEST(HoldableReleaserMission, InstallsOnlyAtAMatchingPlaceInItsVolume) {
     struct Case {
         const char* name;
-        std::vector<PlaceSpec> places;
+        std::vector<PlaceSetup> places;
         bool typed;
         int expectedPlace;  // index into places, -1: the crate just falls
     };
