@@ -1,11 +1,19 @@
-// The event bus against a boost::signals2 signal of the same three slots, in one run.
+// The event bus against a boost::signals2 signal of the same three slots, in one run; loading
+// a level (instantiate, initialise, navmesh) and one frame of level 3 with the player walking.
 
 #include <benchmark/benchmark.h>
 
 #include <boost/signals2/signal.hpp>
 
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputSystem.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameController.h"
+#include "game/core/LevelController.h"
 
 using namespace engine;
 
@@ -39,6 +47,42 @@ void Signals2DispatchTo3Slots(benchmark::State& state) {
     benchmark::DoNotOptimize(c[0].hits);
 }
 BENCHMARK(Signals2DispatchTo3Slots);
+
+// The main scene with level `n` loaded, stepped until the load has finished.
+struct Game {
+    Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
+    game::GameController* gc = nullptr;
+    explicit Game(int n) {
+        Log::SetConsole(false);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        rt.GetPrefs().SetInt("LevelIndex", n);
+        rt.LoadSceneNow("Scenes/Main");
+        gc = game::GameController::Instance();
+        for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
+    }
+};
+
+void LoadLevel3(benchmark::State& state) {
+    Game g(3);
+    for (auto _ : state) {
+        g.gc->LoadLevel();  // destroys level 3 and loads it again at the end of the frame
+        g.rt.Step(1.f / 60);
+        if (!g.gc->IsLevelLoaded) state.SkipWithError("the level did not load");
+    }
+}
+BENCHMARK(LoadLevel3)->Unit(benchmark::kMillisecond);
+
+void FrameOfLevel3Walking(benchmark::State& state) {
+    Game g(3);
+    auto& input = g.rt.Get<InputSystem>();
+    int frame = 0;
+    for (auto _ : state) {
+        // Walk up and down the room.
+        input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
+        g.rt.Step(1.f / 60);
+    }
+}
+BENCHMARK(FrameOfLevel3Walking)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

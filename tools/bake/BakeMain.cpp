@@ -7,6 +7,7 @@
 //
 // Exits 0 when every level was baked; otherwise 1 after one error line per failed level.
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -39,6 +40,8 @@ unsigned MaskOf(const std::vector<int>& layers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The baker builds levels whole, sound sources included: they need no sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     CLI::App app{"Bakes the navmesh of level templates into their Level component's bytes."};
     std::vector<std::string> files;
     std::string assets;
