@@ -15,6 +15,8 @@
 #include "game/core/LevelController.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
+#include "game/player/Character.h"
+#include "game/player/Holder.h"
 
 using namespace engine;
 using namespace game;
@@ -140,4 +142,42 @@ TEST(Missions, PlacesWearCopiesOfTheMissionMaterialAndANewLoadClearsTheOldLevel)
     EXPECT_EQ(run.gc->LoadedLevel->GetName(), "Level2(Clone)");
     EXPECT_EQ(run.gc->MissionSummary(), "Current step B\nB 1\n");
     EXPECT_EQ(run.gc->LivesCount(), 3);
+}
+
+namespace {
+// A player's holder, to report pick-ups and drops as the holder would.
+Holder* PlayerHolder() {
+    auto* o = SceneObject::Create("player");
+    auto* c = o->AddComponent<Character>();
+    c->controlType = Character::ControlType::player;
+    auto* h = o->AddComponent<Holder>();
+    h->character = c;
+    return h;
+}
+}  // namespace
+
+TEST(MissionVisibility, ShownOnLoadAndFollowingWhatThePlayerCarries) {
+    LevelRun run("shown");  // alwaysShowMission off
+    HoldableObject *a1 = run.Get("A1"), *b1 = run.Get("B1");
+    EXPECT_TRUE(a1->GetSceneObject()->ActiveSelf());
+    EXPECT_TRUE(b1->GetSceneObject()->ActiveSelf());
+    Holder* holder = PlayerHolder();
+    auto* crate = SceneObject::Create("crate")->AddComponent<HoldableObject>();
+    crate->holdableType = a1->holdableType;
+    run.gc->OnLoseObject({holder, crate});  // dropped: places of its type hide
+    EXPECT_FALSE(a1->GetSceneObject()->ActiveSelf());
+    EXPECT_TRUE(b1->GetSceneObject()->ActiveSelf());
+    run.gc->OnGetObject({holder, crate});
+    EXPECT_TRUE(a1->GetSceneObject()->ActiveSelf());
+}
+
+TEST(MissionVisibility, AlwaysShownMeansExactlyTheCurrentStep) {
+    LevelRun run("always");
+    run.gc->alwaysShowMission = true;
+    run.gc->UpdateVisibility(nullptr, true);
+    EXPECT_TRUE(run.Get("A1")->GetSceneObject()->ActiveSelf());
+    EXPECT_FALSE(run.Get("B1")->GetSceneObject()->ActiveSelf());
+    run.Fill(run.Get("A1"));
+    run.Fill(run.Get("A2"));  // step A done: B's place appears
+    EXPECT_TRUE(run.Get("B1")->GetSceneObject()->ActiveSelf());
 }
