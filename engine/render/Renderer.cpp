@@ -804,7 +804,12 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
         glStencilFunc(GL_ALWAYS, 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glUniform1f(outline_->width, 0);
+        // The silhouette is marked whatever covers it: the object's own depth is already in the
+        // buffer, and an equal depth computed by another shader may fail the test and leave
+        // the object unmarked, so that the rim pass fills it whole.
+        glDisable(GL_DEPTH_TEST);
         drawParts();
+        glEnable(GL_DEPTH_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
         glStencilMask(0);
