@@ -46,6 +46,13 @@ private:
 
     // The one-shot pick-up listener of an ordinary object, armed while the object is in place.
     void ArmHold(HoldableObject* obj);
+
+    struct HoldListener {
+        engine::Ref<HoldableObject> object;
+        engine::Delegate<void()> listener;
+        bool armed = false;
+    };
+    std::vector<HoldListener> holdListeners_;
 };
 
 }  // namespace game
