@@ -14,6 +14,7 @@
 #include "engine/core/Ref.h"
 
 namespace engine {
+class Animator;
 class AudioClip;
 class BehaviorTree;
 class MeshRenderer;
@@ -27,6 +28,7 @@ class AnimatorEventReceiver;
 class Character;
 class FieldOfViewVisualization;
 class HoldableObject;
+class Holder;
 
 class CharacterAI : public engine::Behaviour {
 public:
@@ -86,12 +88,16 @@ private:
     void OnRelease(HoldableObject* object);
     void OnAddTarget(engine::Transform* target);
     void OnRemoveTarget(engine::Transform* target);
+    Holder* OwnHolder() const;
+    engine::Animator* OwnAnimator() const;
 
     engine::Ref<engine::NavAgent> agent_;
     engine::Ref<Character> character_;
     std::vector<engine::Ref<Character>> seeCharacters_;
     bool isHitting_ = false;
     engine::Ref<Character> cachedTarget_;
+    engine::Ref<Holder> holder_;
+    engine::Ref<engine::Animator> animator_;
 };
 
 }  // namespace game

@@ -1,0 +1,201 @@
+#include "game/guards/FieldOfViewVisualization.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Mesh.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kSearchDelay = 0.2f;
+const engine::Color kDefaultConeColor{1, 1, 1, 0.35f};
+
+bool IsZero(const engine::Vector3& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+}  // namespace
+
+void FieldOfViewVisualization::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("viewRadius", viewRadius);
+    v("viewAngle", viewAngle);
+    v("targetMask", targetMask);
+    v("obstacleMask", obstacleMask);
+    v("meshResolution", meshResolution);
+    v("edgeResolveIterations", edgeResolveIterations);
+    v("edgeDstThreshold", edgeDstThreshold);
+    v("maskCutawayDst", maskCutawayDst);
+    v("viewMeshFilter", viewMeshFilter);
+}
+
+void FieldOfViewVisualization::Start() {
+    viewMesh = std::make_shared<engine::Mesh>();
+    viewMesh->SetName("View Mesh");
+    if (engine::MeshFilter* filter = viewMeshFilter.Get()) {
+        filter->mesh = viewMesh;
+        // A cone without a material of its own is drawn unlit and see-through.
+        auto* renderer = filter->GetComponent<engine::MeshRenderer>();
+        if (renderer && !renderer->sharedMaterial()) {
+            auto material = engine::Material::Create("Unlit");
+            material->transparent = true;
+            material->SetMainColor(kDefaultConeColor);
+            renderer->SetMaterials({material});
+            renderer->castShadows = false;
+            renderer->receiveShadows = false;
+        }
+    }
+    StartRoutine(FindTargetsWithDelay(kSearchDelay));
+}
+
+engine::Routine FieldOfViewVisualization::FindTargetsWithDelay(float delay) {
+    while (true) {
+        co_await engine::Seconds(delay);
+        FindVisibleTargets();
+    }
+}
+
+bool FieldOfViewVisualization::IsVisible(const engine::Transform* t) const {
+    return std::any_of(visibleTargets.begin(), visibleTargets.end(),
+                       [&](const engine::Ref<engine::Transform>& r) { return r.Get() == t; });
+}
+
+void FieldOfViewVisualization::FindVisibleTargets() {
+    std::vector<engine::Ref<engine::Transform>> previous = std::move(visibleTargets);
+    visibleTargets.clear();
+
+    engine::Transform* self = GetTransform();
+    const engine::Vector3 origin = self->Position();
+    const engine::Vector3 forward = self->Forward();
+    for (engine::Collider* collider :
+         engine::Physics::OverlapSphere(origin, viewRadius, targetMask)) {
+        engine::Transform* target = collider->GetTransform();
+        const engine::Vector3 toTarget = target->Position() - origin;
+        const engine::Vector3 dir = engine::math::Normalized(toTarget);
+        if (!(engine::math::Angle(forward, dir) < viewAngle * 0.5f)) continue;
+
+        const float dist = engine::math::Magnitude(toTarget);
+        engine::RaycastHit hit;
+        engine::Transform* seen = target;
+        if (engine::Physics::Raycast(origin, dir, hit, dist, obstacleMask) && hit.transform)
+            seen = hit.transform;
+        if (IsVisible(seen)) continue;
+
+        visibleTargets.emplace_back(seen);
+        auto before =
+            std::find_if(previous.begin(), previous.end(),
+                         [&](const engine::Ref<engine::Transform>& r) { return r.Get() == seen; });
+        if (before != previous.end())
+            previous.erase(before);
+        else
+            onAddTarget.Invoke(seen);
+    }
+    // A transform destroyed since the last search has nobody left to tell.
+    for (const engine::Ref<engine::Transform>& gone : previous)
+        if (engine::Transform* t = gone.Get()) onRemoveTarget.Invoke(t);
+}
+
+void FieldOfViewVisualization::LateUpdate() {
+    DrawFieldOfView();
+}
+
+void FieldOfViewVisualization::DrawFieldOfView() {
+    if (!viewMesh) return;
+    const int stepCount = engine::math::RoundToInt(viewAngle * meshResolution);
+    if (stepCount <= 0 || !std::isfinite(viewAngle * meshResolution)) {
+        // Too few rays for a fan: no cone at all.
+        viewMesh->Clear();
+        return;
+    }
+    const float stepAngle = viewAngle / static_cast<float>(stepCount);
+    engine::Transform* self = GetTransform();
+    const float yaw = self->EulerAngles().y;
+
+    std::vector<engine::Vector3> viewPoints;
+    viewPoints.reserve(static_cast<size_t>(stepCount) + 1);
+    ViewCastInfo old;
+    for (int i = 0; i <= stepCount; ++i) {
+        const float angle = yaw - viewAngle * 0.5f + stepAngle * static_cast<float>(i);
+        const ViewCastInfo cur = ViewCast(angle);
+        if (i > 0) {
+            const bool dstExceeded =
+                old.hit && cur.hit && std::abs(old.dst - cur.dst) > edgeDstThreshold;
+            if (old.hit != cur.hit || dstExceeded) {
+                const EdgeInfo edge = FindEdge(old, cur);
+                if (!IsZero(edge.pointA)) viewPoints.push_back(edge.pointA);
+                if (!IsZero(edge.pointB)) viewPoints.push_back(edge.pointB);
+            }
+        }
+        viewPoints.push_back(cur.point);
+        old = cur;
+    }
+
+    const size_t n = viewPoints.size();
+    std::vector<engine::Vector3> vertices(n + 1);
+    vertices[0] = engine::Vector3{0, 0, 0};
+    for (size_t k = 0; k < n; ++k)
+        vertices[k + 1] =
+            self->InverseTransformPoint(viewPoints[k]) + engine::Vector3{0, 0, maskCutawayDst};
+    std::vector<std::uint32_t> triangles;
+    triangles.reserve((n - 1) * 3);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        triangles.push_back(0);
+        triangles.push_back(static_cast<std::uint32_t>(k + 1));
+        triangles.push_back(static_cast<std::uint32_t>(k + 2));
+    }
+    viewMesh->Clear();
+    viewMesh->SetVertices(std::move(vertices));
+    viewMesh->SetTriangles(std::move(triangles));
+    viewMesh->RecalculateNormals();
+}
+
+ViewCastInfo FieldOfViewVisualization::ViewCast(float globalAngle) const {
+    const engine::Vector3 dir = DirFromAngle(globalAngle, true);
+    const engine::Vector3 origin = GetTransform()->Position();
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask))
+        return ViewCastInfo(true, hit.point, hit.distance, globalAngle);
+    return ViewCastInfo(false, origin + dir * viewRadius, viewRadius, globalAngle);
+}
+
+EdgeInfo FieldOfViewVisualization::FindEdge(const ViewCastInfo& minViewCast,
+                                            const ViewCastInfo& maxViewCast) const {
+    float minAngle = minViewCast.angle;
+    float maxAngle = maxViewCast.angle;
+    engine::Vector3 minPoint{0, 0, 0};
+    engine::Vector3 maxPoint{0, 0, 0};
+    for (int i = 0; i < edgeResolveIterations; ++i) {
+        const float angle = (minAngle + maxAngle) / 2;
+        const ViewCastInfo cast = ViewCast(angle);
+        const bool dstExceeded = std::abs(minViewCast.dst - cast.dst) > edgeDstThreshold;
+        if (cast.hit == minViewCast.hit && !dstExceeded) {
+            minAngle = angle;
+            minPoint = cast.point;
+        } else {
+            maxAngle = angle;
+            maxPoint = cast.point;
+        }
+    }
+    return EdgeInfo(minPoint, maxPoint);
+}
+
+engine::Vector3 FieldOfViewVisualization::DirFromAngle(float angleInDegrees,
+                                                       bool angleIsGlobal) const {
+    if (!angleIsGlobal) angleInDegrees += GetTransform()->EulerAngles().y;
+    const float r = angleInDegrees * 0.017453292f;
+    return {std::sin(r), 0, std::cos(r)};
+}
+
+TIPTOE_COMPONENT(FieldOfViewVisualization);
+
+}  // namespace game
