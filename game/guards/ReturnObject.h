@@ -4,6 +4,7 @@
 // level started and put it back there, snapping it into its start pose.
 
 #include "engine/bt/Task.h"
+#include "engine/core/Delegate.h"
 #include "engine/core/Ref.h"
 #include "game/guards/SharedVariables.h"
 
@@ -18,6 +19,11 @@ public:
     engine::SharedFloat holdDistance = 2.f;
     engine::SharedFloat holdAngle = 30.f;
 
+    ReturnObject() = default;
+    ReturnObject(const ReturnObject&) = delete;
+    ReturnObject& operator=(const ReturnObject&) = delete;
+    ~ReturnObject() override;
+
     void Reflect(engine::FieldVisitor& v) override;
     void OnStart() override;
     engine::TaskStatus OnUpdate() override;
@@ -26,7 +32,8 @@ public:
 private:
     // Runs once when the holder actually lets the returned object go.
     void OnReturned(HoldableObject* object);
-    void FaceTarget(float distance, const engine::Vector3& toTarget);
+    void StopListening();
+    void Face(float distance, const engine::Vector3& toTarget);
 
     engine::Ref<Holder> holder;
     engine::Ref<engine::NavAgent> aiPath;
