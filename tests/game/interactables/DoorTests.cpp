@@ -46,7 +46,9 @@ struct Pusher {
         object->AddComponent<BoxCollider>()->size = {0.3f, 1, 0.3f};
         object->GetTransform()->SetPosition(at);
     }
-    void Move(Vector3 by) { object->GetTransform()->SetPosition(object->GetTransform()->Position() + by); }
+    void Move(Vector3 by) {
+        object->GetTransform()->SetPosition(object->GetTransform()->Position() + by);
+    }
 };
 
 void Steps(Runtime& rt, int n) {
