@@ -86,7 +86,11 @@ engine::TaskStatus SetPath::OnUpdate() {
 void SetPath::OnEnd() {
     CharacterAI* ai = guard_tasks::GuardOf(*this, characterAI);
     if (engine::splineMove* m = MoverOf(*this, mover)) m->Stop();
-    if (engine::NavAgent* a = AgentOf(agent, ai)) a->SetEnabled(true);
+    if (engine::NavAgent* a = AgentOf(agent, ai)) {
+        a->SetEnabled(true);
+        // Whatever comes next must not find the agent still heading for the patrol's start.
+        a->SetDestination(a->GetTransform()->Position());
+    }
     if (splineMoveController) splineMoveController->SetEnabled(false);
     isRunning = false;
 }
