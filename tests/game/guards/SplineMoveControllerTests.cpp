@@ -381,7 +381,7 @@ TEST(SplineNodeSettings, AnUnknownEventKindNamesTheFileAndTheField) {
     LogCapture log;
     EXPECT_FALSE(Resources::Load<Settings>("Patrol/UnknownEvent"));
     ASSERT_EQ(log.Errors().size(), 1u);
-    const std::string& line = log.Errors()[0];
+    const std::string line = log.Errors()[0];
     EXPECT_NE(line.find("UnknownEvent.json"), std::string::npos) << line;
     EXPECT_NE(line.find("events[1].event"), std::string::npos) << line;
     EXPECT_NE(line.find("SplineEventJump"), std::string::npos) << line;
