@@ -82,7 +82,7 @@ TEST(GuardMovement, AnObjectBehindIsPickedUpOnlyOnceTheGuardHasTurnedToIt) {
     }
     ASSERT_TRUE(g.holder->IsPickUpPending());
     EXPECT_GT(frames, 5);  // it had to turn first
-    w.Seconds(1);  // the pick-up animation's "Get" event
+    w.Seconds(1);          // the pick-up animation's "Get" event
     EXPECT_EQ(pickUps, 1);
 }
 
@@ -124,4 +124,38 @@ TEST(GuardMovement, AReturnedObjectSnapsToItsStartAndInstallsOnce) {
     g.holder->PerformHold(crate);
     g.holder->PerformRelease(false);
     EXPECT_EQ(installs, 1);
+}
+
+TEST(GuardMovement, AChaseLeadsTheAgentWithItsOwnSettingsAndGivesThemBack) {
+    World w;
+    PlayerRig p(w);
+    p.root->GetTransform()->SetPosition({1, 0, 4});
+    GuardOptions o;
+    o.restart = false;
+    GuardRig g(w, TreeOf({{"type", "Chase"}, {"victim", "{Victim}"}}), o);
+    g.agent->repathRate = 0.7f;
+    g.agent->endReachedDistance = 0.3f;
+    g.agent->slowdownTime = 0.4f;
+    ASSERT_TRUE(g.tree->SetVariableValue("Victim", p.character));
+    g.character->Hit(false);  // a knocked-down guard chases slowly for the whole chase
+    ASSERT_TRUE(g.character->IsKnockDown());
+
+    w.Frames(2);
+    EXPECT_FLOAT_EQ(g.agent->maxSpeed, g.character->moveSpeed * g.character->knockDownMult);
+    EXPECT_FLOAT_EQ(g.agent->repathRate, 0.1f);
+    EXPECT_FLOAT_EQ(g.agent->endReachedDistance, 0.1f);
+    EXPECT_FLOAT_EQ(g.agent->slowdownTime, 0.f);
+    // A victim standing still is aimed at where it stands.
+    EXPECT_LT(glm::length(g.agent->Destination() - Vector3(1, 0, 4)), 1e-4f);
+    EXPECT_TRUE(g.ai->IsChasing());
+    EXPECT_FALSE(g.ai->IsHitting());  // out of reach
+
+    g.tree->DisableBehavior();
+    EXPECT_FLOAT_EQ(g.agent->repathRate, 0.7f);
+    EXPECT_FLOAT_EQ(g.agent->endReachedDistance, 0.3f);
+    EXPECT_FLOAT_EQ(g.agent->slowdownTime, 0.4f);
+    EXPECT_LT(
+        Vector2Extentions::Distance2D(g.agent->Destination(), g.root->GetTransform()->Position()),
+        1e-4f);
+    EXPECT_EQ(g.Victim(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "../player/HoldRig.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/ExternalBehaviorTree.h"
+#include "engine/bt/Task.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/spline/PathManager.h"
 #include "engine/spline/splineMove.h"
