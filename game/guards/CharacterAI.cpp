@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/Vector2Extentions.h"
+#include "game/guards/Chase.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/player/AnimatorEventReceiver.h"
 #include "game/player/Character.h"
@@ -130,7 +131,7 @@ bool CharacterAI::IsChasing() const {
     engine::BehaviorTree* tree = behaviourTree.Get();
     if (!tree) return false;
     for (engine::Task* task : tree->GetActiveTasks())
-        if (task && task->TypeName() == "Chase") return true;
+        if (dynamic_cast<Chase*>(task)) return true;
     return false;
 }
 

@@ -69,7 +69,8 @@ struct Level {
         for (int i = 0; i < n; ++i) rt.Step(1 / 60.f);
     }
 
-    Guard MakeGuard(const Vector3& at, const char* name = "Guard") {
+    Guard MakeGuard(const Vector3& at, const char* name = "Guard",
+                    const char* treeRoot = R"({"type": "Sequence"})") {
         Guard g{};
         auto root = SceneObject::CreateDetached(name);
         root->GetTransform()->SetPosition(at);
@@ -77,9 +78,11 @@ struct Level {
         root->AddComponent<NavAgent>();
         g.tree = root->AddComponent<BehaviorTree>();
         g.tree->externalBehavior = ExternalBehaviorTree::FromJson(
-            nlohmann::json::parse(R"({"type": "ExternalBehaviorTree", "name": "Guard",
-                "variables": [{"name": "Victim", "type": "SharedCharacter"}],
-                "root": {"type": "Sequence"}})"),
+            nlohmann::json{{"type", "ExternalBehaviorTree"},
+                           {"name", "Guard"},
+                           {"variables", nlohmann::json::parse(
+                                             R"([{"name": "Victim", "type": "SharedCharacter"}])")},
+                           {"root", nlohmann::json::parse(treeRoot)}},
             "GuardTest.json");
 
         auto body = SceneObject::CreateDetached("Body");
@@ -337,4 +340,20 @@ TEST(CharacterAI, TurnsAlongItsWalkOrToItsVictim) {
         }
         EXPECT_NEAR(facing.y, 0, 1e-4f);
     }
+}
+
+TEST(CharacterAI, ConeTakesTheChasingColourWhileAChaseRuns) {
+    Level level;
+    Guard g = level.MakeGuard({0, 0, 0}, "Guard", R"({"type": "Chase", "victim": "{Victim}"})");
+    Character* player = level.MakePlayer({0, 0, 8});
+    g.SetVictim(player);
+    level.Frames(3);
+    EXPECT_TRUE(g.ai->IsChasing());
+    EXPECT_EQ(g.ConeColor(), kChasing);
+
+    // The victim is gone: the chase fails and the tree ends.
+    engine::Destroy(player->GetSceneObject());
+    level.Frames(3);
+    EXPECT_FALSE(g.ai->IsChasing());
+    EXPECT_EQ(g.ConeColor(), kCalm);
 }
