@@ -6,6 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/bt/BehaviorTree.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/FollowCamera.h"
@@ -17,6 +18,10 @@
 #include "game/core/EventManager.h"
 #include "game/core/Level.h"
 #include "game/core/LevelController.h"
+#include "game/core/ReturnAssignment.h"
+#include "game/guards/CharacterAI.h"
+#include "game/guards/FieldOfViewVisualization.h"
+#include "game/guards/Shooter.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
@@ -65,6 +70,31 @@ void GameController::Start() {
     engine::Time::SetTargetFrameRate(-1);
     engine::Time::SetVSyncCount(0);
     LoadLevel();
+}
+
+void GameController::Update() {
+    if (FreeObjects.empty() || AICharaters.empty()) return;
+    std::vector<ReturnCarrier> carriers;
+    carriers.reserve(AICharaters.size());
+    for (const auto& ref : AICharaters) {
+        CharacterAI* guard = ref.Get();
+        if (!guard) continue;  // destroyed since the load
+        ReturnCarrier c;
+        c.position = guard->GetTransform()->Position();
+        Character* character = guard->GetCharacter();
+        Holder* holder = character ? character->GetHolder() : nullptr;
+        c.isHolding = holder && holder->IsHolding();
+        engine::BehaviorTree* tree = guard->behaviourTree.Get();
+        c.treeName = tree ? tree->GetBehaviorName() : std::string();
+        if (FieldOfViewVisualization* view = guard->fieldOfViewVisualization.Get())
+            for (const auto& t : view->visibleTargets) c.visibleTargets.push_back(t.Get());
+        engine::Ref<engine::BehaviorTree> treeRef(tree);
+        c.setReturnObject = [treeRef](HoldableObject* object) {
+            if (treeRef) treeRef->SetVariableValue(CharacterAI::kReturnObjectVariable, object);
+        };
+        carriers.push_back(std::move(c));
+    }
+    AssignReturnObjects(FreeObjects, carriers);
 }
 
 // --- Lives -------------------------------------------------------------------------------
@@ -132,7 +162,9 @@ void GameController::WireLevel(Level* level) {
     if (auto* mover = engine::FindObjectOfType<JoystickMover>()) mover->joystick = joystick;
     FreeObjects.clear();
     while (!instantiatedMaterials.empty()) instantiatedMaterials.pop_back();
-    AICharaters.clear();  // guards that fetch loose objects join here once levels have guards
+    AICharaters.clear();
+    for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>())
+        if (!guard->GetComponent<Shooter>()) AICharaters.emplace_back(guard);
 
     std::vector<engine::Ref<HoldableObject>> initialised;
     for (HoldableObject* h : engine::FindObjectsOfType<HoldableObject>()) {

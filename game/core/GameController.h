@@ -62,7 +62,7 @@ public:
     std::vector<MissionEntry> MissionDict;
     std::vector<engine::Ref<HoldableObject>> AllHoldableObjects;
     std::vector<engine::Ref<HoldableObject>> FreeObjects;
-    // The guards that carry loose objects back (filled once guards exist in levels).
+    // The guards that carry loose objects back: every guard of the level without a Shooter.
     std::vector<engine::Ref<CharacterAI>> AICharaters;
     engine::Ref<CharacterMover> CurrentCharacterMover;
     engine::Ref<Level> LoadedLevel;
@@ -93,6 +93,8 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     void Awake() override;
     void Start() override;
+    // Every frame: hands loose objects to the guards that carry them back.
+    void Update() override;
 
 private:
     void LoadLevel(Level* level);
