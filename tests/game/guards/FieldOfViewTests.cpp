@@ -284,3 +284,17 @@ TEST(FieldOfView, EdgeSearchNarrowsOnlyTheSideItFinds) {
     EXPECT_EQ(none.pointB, Vector3(0, 0, 0));
     EXPECT_NEAR(none.pointA.z, 2.5f, 1e-3f);
 }
+
+TEST(FieldOfView, TargetDestroyedInSightIsDroppedWithoutAReport) {
+    Eye eye;
+    SceneObject* target = Ball("Target", {0, 0, 3}, kTargetLayer);
+    eye.Begin();
+    eye.fov->FindVisibleTargets();
+    ASSERT_EQ(eye.added.size(), 1u);
+
+    engine::Destroy(target);
+    eye.Frames(1);
+    eye.fov->FindVisibleTargets();
+    EXPECT_TRUE(eye.Visible().empty());
+    EXPECT_TRUE(eye.removed.empty());
+}
