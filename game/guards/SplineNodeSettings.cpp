@@ -185,7 +185,7 @@ void SplineNodeSettings::Init(SplineMoveController* controller_, engine::splineM
     sm_->events[static_cast<size_t>(nodeIndex_)].AddListener(engine::Delegate<void()>(
         [this] {
             SplineMoveController* c = controller.Get();
-            if (!c || !c->IsEnabled()) return;
+            if (!c || !c->IsActiveAndEnabled()) return;
             c->StartRoutine(InvokeEvents());
         },
         controller_));

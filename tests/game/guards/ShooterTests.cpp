@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorOverrideController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -57,20 +60,23 @@ Rig MakeRig(int hitLayers = 0) {
     bullet->collisionEffect.pooledObject = r.effectTemplate->AddComponent<ParticleSystem>();
     bullet->collisionEffect.startPoolSize = 1;
 
-    r.guard = SceneObject::Create("Guard");
-    r.guard->SetActive(false);
+    // Built detached and adopted whole, as a template is: every part is in place when the
+    // first one wakes.
+    auto guard = SceneObject::CreateDetached("Guard");
+    r.guard = guard.get();
     r.guard->GetTransform()->SetRotation(math::Euler(0, 90, 0));
     r.guardCharacter = r.guard->AddComponent<Character>();
     // The animation events reach the receiver on the animator's own object.
-    auto* model = SceneObject::Create("Body", r.guard->GetTransform());
+    auto model = SceneObject::CreateDetached("Body");
     r.animator = model->AddComponent<Animator>();
     r.animator->runtimeAnimatorController =
         Resources::Load<RuntimeAnimatorController>("Shooter/Rifle");
     r.receiver = model->AddComponent<AnimatorEventReceiver>();
-    auto* gunObject = SceneObject::Create("Gun", r.guard->GetTransform());
+    auto gunObject = SceneObject::CreateDetached("Gun");
     r.gun = gunObject->AddComponent<Gun>();
-    r.barrel = SceneObject::Create("Barrel", gunObject->GetTransform())->GetTransform();
-    r.barrel->SetPosition({0, 1.5f, 0});
+    auto barrel = SceneObject::CreateDetached("Barrel");
+    r.barrel = barrel->GetTransform();
+    r.barrel->SetLocalPosition({0, 1.5f, 0});
     r.gun->barrel = r.barrel;
     r.gun->bulletsPool.pooledObject = bullet;
     r.gun->bulletsPool.startPoolSize = 1;
@@ -79,7 +85,12 @@ Rig MakeRig(int hitLayers = 0) {
     r.shooter->animator = r.animator;
     r.shooter->receiver = r.receiver;
     r.shooter->gun = r.gun;
-    r.guard->SetActive(true);
+    gunObject->AdoptChild(std::move(barrel));
+    r.guard->AdoptChild(std::move(model));
+    r.guard->AdoptChild(std::move(gunObject));
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.push_back(std::move(guard));
+    Runtime::Current()->GetScene().AdoptRoots(std::move(roots));
 
     auto* victim = SceneObject::Create("Player");
     victim->GetTransform()->SetPosition({0, 0, 4});
@@ -233,4 +244,18 @@ TEST(Bullet, NeverKnocksDownItsOwnShooter) {
     EXPECT_FALSE(r.guardCharacter->IsKnockDown());
     bullet->CharacterHit(r.victim);
     EXPECT_TRUE(r.victim->IsKnockDown());
+}
+
+TEST(Gun, InstallsItsAnimationSetOnTheShooterWhenHandedOver) {
+    Runtime rt({.assetsDir = kAssets});
+    Rig r = MakeRig();
+    auto set = Resources::Load<AnimatorOverrideController>("Shooter/RifleOverride");
+    ASSERT_TRUE(set);
+    r.gun->overrideController = set;
+    EXPECT_NE(r.animator->runtimeAnimatorController, set);
+    rt.Step(kDt);  // the shooter's start hands the gun over
+    EXPECT_EQ(r.gun->shooter.Get(), r.shooter);
+    EXPECT_EQ(r.guardCharacter->GetAnimator(), r.animator);
+    EXPECT_EQ(r.animator->runtimeAnimatorController, set);
+    EXPECT_TRUE(r.animator->GetBool("Rifle"));
 }
