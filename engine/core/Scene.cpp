@@ -182,11 +182,13 @@ void Scene::DestroyNow(SceneObject* object) {
         for (auto& c : o->components_) comps.push_back(c.get());
     });
     std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+    // Marked first: an OnDisable that switches a sibling back on (a task ending and handing
+    // the agent back) must not re-enable or re-register a component that is going away.
+    for (Component* c : comps) c->destroyQueued_ = true;
     for (auto& c : refs)
         if (c) Deactivate(c.Get());
     for (auto& c : refs) {
         if (!c || !c->awoken_) continue;
-        c->destroyQueued_ = true;
         Component* raw = c.Get();
         Guarded(raw, "OnDestroy", [raw] { raw->OnDestroy(); });
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -163,4 +164,31 @@ TEST(Lifecycle, RuntimesFollowOneAnother) {
         rt.Step(0.1f);
     }
     EXPECT_EQ(Runtime::Current(), nullptr);
+}
+
+namespace {
+// Switches its sibling back on when it is switched off, as a task handing control back does.
+class HandsBack : public Behaviour {
+public:
+    Ref<Recorder> sibling;
+    void OnDisable() override {
+        if (sibling) sibling->SetEnabled(true);
+    }
+};
+}  // namespace
+
+TEST(Lifecycle, ADyingObjectsComponentsCannotBeSwitchedBackOn) {
+    Runtime rt;
+    auto* o = SceneObject::Create("guard");
+    auto* agent = o->AddComponent<Recorder>("agent");
+    auto* tree = o->AddComponent<HandsBack>();
+    tree->sibling = agent;
+    rt.Step(0.1f);
+    agent->SetEnabled(false);  // the tree drives it now
+    Journal().clear();
+    Destroy(o);
+    rt.Step(0.1f);
+    // OnEnable never runs again during the teardown, so nothing it registers can outlive it.
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "agent.OnEnable"), 0);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "agent.OnDestroy"), 1);
 }
