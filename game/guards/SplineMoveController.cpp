@@ -83,9 +83,6 @@ engine::Routine SplineMoveController::PathSimulation() {
         for (size_t i = 0; i < splineEvents.size(); ++i) {
             engine::splineMove* mover = spMove.Get();
             if (!mover) co_return;
-            // Node events are ignored while the controller is off; the patrol switches it
-            // on right after the start attempt, so hold node 0 until then instead of losing it.
-            while (!IsEnabled()) co_await engine::NextFrame();
             if (i < mover->events.size()) mover->events[i].Invoke();
             while (spMove && spMove->IsPaused()) co_await engine::NextFrame();
         }

@@ -344,6 +344,25 @@ TEST(SplineMoveController, WithoutAPathTheGuardTurnsBackAndLoopsItsNodeEventsOnT
     EXPECT_NEAR(Yaw(g.transform()), 0, 1e-3f);
 }
 
+TEST(SplineMoveController, TheFirstNodeIsNotLostWhenThePatrolSwitchesTheControllerOnAfterTheStart) {
+    // The patrol task starts the mover, then enables the controller; a guard already facing
+    // its start runs through its nodes inside that start, unheard, and begins again at node 0.
+    Runtime rt;
+    Guard g = MakeGuard({}, {At(0, Node(Wait(2))), At(1, Node(Rotate(180, 1)))});
+    rt.Step(kDt);
+    g.controller->SetEnabled(false);
+    {
+        LogCapture log;
+        g.mover->StartMove();
+    }
+    g.controller->SetEnabled(true);
+    StepFor(rt, 1);
+    EXPECT_TRUE(g.mover->IsPaused());  // waiting at node 0, not turning at node 1
+    EXPECT_NEAR(Yaw(g.transform()), 0, 1e-3f);
+    StepFor(rt, 1.6f);
+    EXPECT_GT(AngleBetweenYaws(Yaw(g.transform()), 0), 10);  // node 1 follows
+}
+
 TEST(SplineMoveController, WithoutAPathOrNodesNothingIsAttached) {
     Runtime rt;
     Guard g = MakeGuard({}, {});
