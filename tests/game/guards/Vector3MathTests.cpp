@@ -19,6 +19,7 @@ TEST(Vector3Math, FirstOrderInterceptTime) {
         {"equal speeds, approaching", 5, {0, 0, 10}, {0, 0, -5}, 1},
         {"equal speeds, running away", 5, {0, 0, 10}, {0, 0, 5}, 0},
         {"equal speeds, crossing the line of sight", 5, {10, 0, 0}, {0, 0, 5}, 0},
+        {"equal speeds, target on the shooter", 5, {0, 0, 0}, {0, 0, 5}, 0},
         {"two positive roots: the sooner", 1, {0, 0, 10}, {0, 0, -5}, 5.f / 3},
         {"faster shot at a crossing target", 10, {10, 0, 0}, {0, 0, 5}, 1.1547005f},
         {"one double root", 0, {0, 0, 1}, {0, 0, -2}, 0.5f},
