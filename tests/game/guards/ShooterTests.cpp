@@ -174,27 +174,33 @@ TEST(Shooter, AimsFiresAndReloads) {
 }
 
 TEST(Bullet, FliesStraightToAStillVictimWhateverItsHeight) {
-    Runtime rt({.assetsDir = kAssets});
-    Rig r = MakeRig();
-    rt.Step(kDt);
-    r.shooter->Shoot(r.victim);
-    for (int i = 0; i < 120 && r.shooter->IsShooting(); ++i) rt.Step(kDt);
-    Bullet* bullet = FirstBullet(r);
-    ASSERT_TRUE(bullet && bullet->GetSceneObject()->ActiveSelf());
-    EXPECT_NEAR(glm::distance(bullet->GetTransform()->Position(), r.barrel->Position()), 0, 1e-4f);
-
-    // 4 units at 5 per second, in a straight line at the barrel's height.
-    int frames = 0;
-    while (bullet->GetSceneObject()->ActiveSelf() && frames++ < 120) {
+    // Turning gradually (useLerp) starts slow from rest but keeps the same straight line.
+    for (bool useLerp : {false, true}) {
+        SCOPED_TRACE(useLerp);
+        Runtime rt({.assetsDir = kAssets});
+        Rig r = MakeRig();
+        r.gun->bulletsPool.pooledObject->useLerp = useLerp;
         rt.Step(kDt);
-        const Vector3 p = bullet->GetTransform()->Position();
-        EXPECT_NEAR(p.x, 0, 1e-3f);
-        EXPECT_NEAR(p.y, 1.5f, 1e-3f);
+        r.shooter->Shoot(r.victim);
+        for (int i = 0; i < 120 && r.shooter->IsShooting(); ++i) rt.Step(kDt);
+        Bullet* bullet = FirstBullet(r);
+        ASSERT_TRUE(bullet && bullet->GetSceneObject()->ActiveSelf());
+        EXPECT_NEAR(glm::distance(bullet->GetTransform()->Position(), r.barrel->Position()), 0,
+                    1e-4f);
+
+        // 4 units at 5 per second, in a straight line at the barrel's height.
+        int frames = 0;
+        while (bullet->GetSceneObject()->ActiveSelf() && frames++ < 120) {
+            rt.Step(kDt);
+            const Vector3 p = bullet->GetTransform()->Position();
+            EXPECT_NEAR(p.x, 0, 1e-3f);
+            EXPECT_NEAR(p.y, 1.5f, 1e-3f);
+        }
+        EXPECT_FALSE(bullet->GetSceneObject()->ActiveSelf());
+        EXPECT_NEAR(frames * kDt, 0.8f, 0.1f);
+        EXPECT_TRUE(r.victim->IsKnockDown());
+        EXPECT_FALSE(r.guardCharacter->IsKnockDown());
     }
-    EXPECT_FALSE(bullet->GetSceneObject()->ActiveSelf());
-    EXPECT_NEAR(frames * kDt, 0.8f, 0.1f);
-    EXPECT_TRUE(r.victim->IsKnockDown());
-    EXPECT_FALSE(r.guardCharacter->IsKnockDown());
 }
 
 TEST(Bullet, TriggerContactsOnHitLayersSpendIt) {
