@@ -58,27 +58,33 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void SceneObject::RefreshActive(bool parentActive) {
-    const bool now = parentActive && activeSelf_;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
-    if (scene_) {
-        // Snapshots: hooks may add components or children while we walk.
+    // Every flag of the subtree is settled before any hook runs, so that an Awake or OnEnable
+    // that looks among its children finds them active (and an OnDisable finds them inactive).
+    std::vector<std::pair<Ref<SceneObject>, bool>> flipped;
+    auto settle = [&](auto& self, SceneObject* o, bool parent) -> void {
+        const bool now = parent && o->activeSelf_;
+        if (now == o->activeInHierarchy_) return;  // the subtree below keeps its state too
+        o->activeInHierarchy_ = now;
+        flipped.emplace_back(Ref<SceneObject>(o), now);
+        for (auto& ch : o->children_) self(self, ch.get(), now);
+    };
+    settle(settle, this, parentActive);
+    if (!scene_) return;
+    for (auto& [object, now] : flipped) {
+        // Snapshots: hooks may add components or switch objects again while we walk.
         std::vector<Ref<Component>> comps;
-        comps.reserve(components_.size());
-        for (auto& c : components_) comps.emplace_back(c.get());
+        if (!object) continue;
+        comps.reserve(object->components_.size());
+        for (auto& c : object->components_) comps.emplace_back(c.get());
         for (auto& c : comps) {
-            if (!c || activeInHierarchy_ != now) break;
+            if (!object || object->activeInHierarchy_ != now) break;
+            if (!c) continue;
             if (now)
                 scene_->Activate(c.Get());
             else
                 scene_->Deactivate(c.Get());
         }
     }
-    std::vector<Ref<SceneObject>> kids;
-    kids.reserve(children_.size());
-    for (auto& ch : children_) kids.emplace_back(ch.get());
-    for (auto& ch : kids)
-        if (ch && ch->parent_ == this) ch->RefreshActive(activeInHierarchy_);
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {

@@ -192,3 +192,22 @@ TEST(Lifecycle, ADyingObjectsComponentsCannotBeSwitchedBackOn) {
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "agent.OnEnable"), 0);
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "agent.OnDestroy"), 1);
 }
+
+namespace {
+// Looks for a child's component when it wakes.
+class FindsChild : public Behaviour {
+public:
+    bool found = false;
+    void Awake() override { found = GetComponentInChildren<Recorder>() != nullptr; }
+};
+}  // namespace
+
+TEST(Lifecycle, SwitchingOnWakesTheRootWithItsChildrenAlreadyActive) {
+    Runtime rt;
+    auto* root = SceneObject::Create("root");
+    root->SetActive(false);
+    auto* finder = root->AddComponent<FindsChild>();
+    SceneObject::Create("child", root->GetTransform())->AddComponent<Recorder>("child");
+    root->SetActive(true);
+    EXPECT_TRUE(finder->found);
+}
