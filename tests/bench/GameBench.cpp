@@ -6,6 +6,10 @@
 #include <boost/signals2/signal.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -83,6 +87,59 @@ void FrameOfLevel3Walking(benchmark::State& state) {
     }
 }
 BENCHMARK(FrameOfLevel3Walking)->Unit(benchmark::kMicrosecond);
+
+// A copy of the resources with level 1 replaced by a room of `guards` patrollers, each on its
+// own path; `cones` false gives their views no fan of rays (meshResolution 0), so the
+// difference between the two is what drawing the cones costs.
+std::string GuardsLevel(int guards, bool cones) {
+    namespace fs = std::filesystem;
+    const std::string dir = fs::temp_directory_path().string() + "/tiptoe_guards_" +
+                            std::to_string(guards) + (cones ? "c" : "n");
+    if (!fs::exists(dir)) fs::copy(std::string(TIPTOE_SOURCE_DIR) + "/assets", dir, fs::copy_options::recursive);
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(dir + "/Levels/Level4 Variant.json"));
+    auto& kids = level["children"];
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& k : kids)
+        if (!k.contains("template") || k["template"] != "Guards/Patroller") kept.push_back(k);
+    for (int i = 0; i < guards; ++i) {
+        const float x = -3.5f + 7.f * ((i % 10) / 9.f), z = -4.f + 8.f * ((i / 10) / 9.f);
+        const std::string id = "path" + std::to_string(i);
+        kept.push_back({{"name", id}, {"id", id}, {"components", {{{"type", "PathManager"}}}},
+                        {"children", {{{"name", "A"}, {"transform", {{"position", {x, 0, z}}}}},
+                                      {{"name", "B"}, {"transform", {{"position", {x, 0, z + 1.5f}}}}}}}});
+        kept.push_back({{"template", "Guards/Patroller"}, {"name", "Guard" + std::to_string(i)},
+                        {"transform", {{"position", {x, 0, z}}}},
+                        {"overrides", {{"move.pathContainer", "#" + id}}}});
+    }
+    kids = kept;
+    if (!cones)
+        for (const char* g : {"/Guards/Patroller.json"}) {
+            nlohmann::json t = nlohmann::json::parse(std::ifstream(dir + g));
+            for (auto& ch : t["children"]) {
+                if (!ch.contains("components")) continue;
+                for (auto& c : ch["components"])
+                    if (c["type"] == "FieldOfViewVisualization") c["meshResolution"] = 0;
+            }
+            std::ofstream(dir + g) << t.dump();
+        }
+    std::ofstream(dir + "/Levels/Level1 Variant.json") << level.dump();
+    return dir;
+}
+
+void FrameWithGuards(benchmark::State& state) {
+    const int guards = static_cast<int>(state.range(0));
+    const bool cones = state.range(1) != 0;
+    Log::SetConsole(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Runtime rt{{.assetsDir = GuardsLevel(guards, cones)}};
+    rt.LoadSceneNow("Scenes/Main");
+    auto* gc = game::GameController::Instance();
+    for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
+    for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);  // patrols under way
+    for (auto _ : state) rt.Step(1.f / 60);
+    state.counters["guards"] = static_cast<double>(game::GameController::Instance()->AICharaters.size());
+}
+BENCHMARK(FrameWithGuards)->ArgNames({"guards", "cones"})->Args({8, 1})->Args({8, 0})->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
