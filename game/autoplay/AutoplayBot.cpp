@@ -129,9 +129,10 @@ void AutoplayBot::Face(const Vector3& goal) {
 void AutoplayBot::ReportLevel() {
     GameController* gc = GameController::Instance();
     const double seconds = engine::Time::TimeSinceStart() - levelStarted_;
-    engine::Log::Info("Autoplay: level " + std::to_string(LevelController::CurrentLevelIndex() - 1) + " won in " +
-                      std::to_string(static_cast<int>(seconds)) + " s, lives lost " +
-                      std::to_string(livesAtStart_ - gc->LivesCount()));
+    engine::Log::Info("Autoplay: level " + std::to_string(LevelController::CurrentLevelIndex() - 1) +
+                      ", seed " + std::to_string(engine::Runtime::Current()->Options().seed) +
+                      ", won, lives lost " + std::to_string(livesAtStart_ - gc->LivesCount()) + ", " +
+                      std::to_string(static_cast<int>(seconds)) + " s");
 }
 
 void AutoplayBot::Update() {
