@@ -14,6 +14,9 @@
 #include "game/core/Level.h"
 #include "game/core/LevelController.h"
 #include "game/core/Vector2Extentions.h"
+#include "engine/physics/Physics.h"
+#include "game/guards/CharacterAI.h"
+#include "game/guards/FieldOfViewVisualization.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
@@ -110,6 +113,20 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     while (path_.size() > 1 && V2::Distance2D(at, path_.front()) < kCornerReached) path_.erase(path_.begin());
     Vector3 corner = path_.size() == 1 ? goal : path_.front();
     Vector3 d = V2::ToZeroY(corner - at);
+    const Vector3 away = Escape(at);
+    if (away != Vector3{0, 0, 0}) {
+        Axes(away.x, away.z);
+        return false;
+    }
+    // Just outside a cone that the next step would enter: wait for it to turn away, but not
+    // for ever (a watcher may stare at the only door).
+    const Vector3 ahead = at + engine::math::Normalized(d) * 1.0f;
+    if (!Watched(at) && Watched(ahead) && waitedFor_ < 6.f) {
+        waitedFor_ += dt;
+        Axes(0, 0);
+        return false;
+    }
+    if (!Watched(ahead)) waitedFor_ = 0;
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
     stuckFor_ = V2::Distance2D(at, lastPos_) < 0.3f * dt ? stuckFor_ + dt : 0;
     lastPos_ = at;
@@ -117,6 +134,33 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     d = engine::math::Normalized(d);
     Axes(d.x, d.z);
     return false;
+}
+
+bool AutoplayBot::Watched(const Vector3& point) const {
+    for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>()) {
+        FieldOfViewVisualization* view = guard->fieldOfViewVisualization.Get();
+        if (!view || !view->IsActiveAndEnabled()) continue;
+        const Vector3 origin = view->GetTransform()->Position();
+        const Vector3 to = V2::ToZeroY(point - origin);
+        const float distance = engine::math::Magnitude(to);
+        if (distance > view->viewRadius + 0.8f) continue;
+        if (distance > 0.5f &&
+            engine::math::Angle(V2::ToZeroY(view->GetTransform()->Forward()), to) > view->viewAngle * 0.5f + 15.f)
+            continue;
+        engine::RaycastHit hit;
+        if (engine::Physics::Raycast(origin, engine::math::Normalized(to), hit, distance, view->obstacleMask)) continue;
+        return true;
+    }
+    return false;
+}
+
+Vector3 AutoplayBot::Escape(const Vector3& at) const {
+    for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>()) {
+        if (!guard->IsChasing()) continue;
+        const Vector3 from = V2::ToZeroY(at - guard->GetTransform()->Position());
+        if (engine::math::Magnitude(from) < 3.f) return engine::math::Normalized(from);
+    }
+    return {0, 0, 0};
 }
 
 void AutoplayBot::Face(const Vector3& goal) {

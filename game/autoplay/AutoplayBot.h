@@ -1,10 +1,11 @@
 #pragma once
 
 // A bot that plays the current level as a person would: it reads what it sees (where the
-// objects of the current step and their open places are) and acts only through the player's
-// own input, the movement axes and taps, never by calling the game. It walks along the
-// navmesh to an object of the current step, taps to pick it up, walks to an open place of its
-// kind and taps to put it down there.
+// objects of the current step and their open places are, where the guards look) and acts only
+// through the player's own input, the movement axes and taps, never by calling the game. It
+// walks along the navmesh to an object of the current step, taps to pick it up, walks to an
+// open place of its kind and taps to put it down there. It stops short of a view cone and
+// waits for it to turn away, and runs from a guard that chases it.
 
 #include <vector>
 
@@ -33,6 +34,10 @@ private:
     // Walks towards `goal`; true once within `reach`.
     bool WalkTo(const engine::Vector3& goal, float reach);
     void Face(const engine::Vector3& goal);
+    // Seen by a guard at that point, with some margin round the view cone.
+    bool Watched(const engine::Vector3& point) const;
+    // A guard chasing close by: the way away from it, else zero.
+    engine::Vector3 Escape(const engine::Vector3& at) const;
     void Axes(float x, float z);
     void Tap();
     void ReportLevel();
@@ -44,6 +49,7 @@ private:
     bool tapDown_ = false;
     engine::Vector3 lastPos_{0, 0, 0};
     float stuckFor_ = 0;
+    float waitedFor_ = 0;  // waiting for a view cone to turn away
     int reportedRuns_ = 0;
     double levelStarted_ = 0;
     int livesAtStart_ = 0;
