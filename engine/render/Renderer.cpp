@@ -61,6 +61,11 @@ struct Renderer::Program {
     bool doubleSided = false;
 };
 
+namespace {
+// Half-diagonal (world units) above which an opaque mesh counts as a backdrop.
+constexpr float kBackdropReach = 6.f;
+}  // namespace
+
 struct Renderer::DrawItem {
     GpuMesh* mesh;
     int subMesh;
@@ -68,6 +73,7 @@ struct Renderer::DrawItem {
     Program* program;
     glm::mat4 model;
     float distance;
+    bool backdrop;  // floors and other big surfaces: drawn after what stands on them
 };
 
 namespace {
@@ -530,15 +536,19 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
                 Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" + m->shader +
                            "', drawn as Lit");
             }
-            DrawItem item{g, s, m, p, model, distance};
+            DrawItem item{g, s, m, p, model, distance, glm::length(reach) > kBackdropReach};
             (m->IsTransparent() ? transparent : opaque).push_back(item);
         }
     }
     // Grouped so that objects sharing mesh and material become one instanced draw (measured
     // the bigger win on a software renderer), front to back within a group.
+    // Big surfaces go last in their queue: the objects in front of them fill the depth buffer
+    // first, so most of a floor's pixels are rejected before they are shaded (fill rate is
+    // what a software renderer runs short of).
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
         if (qa != qb) return qa < qb;
+        if (a.backdrop != b.backdrop) return b.backdrop;
         if (a.program != b.program) return a.program < b.program;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
