@@ -64,6 +64,17 @@ struct Renderer::Program {
 namespace {
 // Half-diagonal (world units) above which an opaque mesh counts as a backdrop.
 constexpr float kBackdropReach = 6.f;
+
+// Two triangles per quad of four vertices, for `quads` quads, into the bound vertex array.
+void UploadQuadIndices(GLuint ibo, int quads) {
+    std::vector<std::uint32_t> idx;
+    idx.reserve(static_cast<size_t>(quads) * 6);
+    for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(quads); ++q)
+        idx.insert(idx.end(), {q * 4, q * 4 + 2, q * 4 + 1, q * 4, q * 4 + 3, q * 4 + 2});
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(),
+                 GL_STATIC_DRAW);
+}
 }  // namespace
 
 struct Renderer::DrawItem {
@@ -854,13 +865,7 @@ void Renderer::DrawParticles(Camera* camera) {
     glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
     if (quads > particleCapacity_) {
         particleCapacity_ = std::max(quads, particleCapacity_ * 2);
-        std::vector<std::uint32_t> idx;
-        idx.reserve(particleCapacity_ * 6);
-        for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(particleCapacity_); ++q)
-            idx.insert(idx.end(), {q * 4, q * 4 + 2, q * 4 + 1, q * 4, q * 4 + 3, q * 4 + 2});
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(),
-                     GL_STATIC_DRAW);
+        UploadQuadIndices(particleIbo_, particleCapacity_);
         const GLsizei stride = 10 * sizeof(float);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -929,12 +934,7 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
     glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
     if (quads > blobCapacity_) {
         blobCapacity_ = std::max(quads, blobCapacity_ * 2);
-        std::vector<std::uint32_t> idx;
-        for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(blobCapacity_); ++q)
-            idx.insert(idx.end(), {q * 4, q * 4 + 2, q * 4 + 1, q * 4, q * 4 + 3, q * 4 + 2});
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, blobIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(),
-                     GL_STATIC_DRAW);
+        UploadQuadIndices(blobIbo_, blobCapacity_);
         const GLsizei stride = 6 * sizeof(float);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);

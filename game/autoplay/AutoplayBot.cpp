@@ -49,11 +49,14 @@ void AutoplayBot::Axes(float x, float z) {
     Input().InjectAxis("Vertical", z);
 }
 
+// Away from the joystick's half of the screen: the top-left corner.
+static engine::Vector2 TapPoint() {
+    const engine::Vector2 size = Input().ScreenSize();
+    return {10, size.y > 20 ? size.y - 10 : 10000};
+}
+
 void AutoplayBot::Tap() {
-    // Away from the joystick's half of the screen: the top-left corner.
-    engine::Vector2 size = Input().ScreenSize();
-    engine::Vector2 at{10, size.y > 20 ? size.y - 10 : 10000};
-    Input().InjectPointer(engine::PointerAction::Down, at);
+    Input().InjectPointer(engine::PointerAction::Down, TapPoint());
     tapDown_ = true;
 }
 
@@ -181,7 +184,7 @@ void AutoplayBot::ReportLevel() {
 
 void AutoplayBot::Update() {
     if (tapDown_) {
-        Input().InjectPointer(engine::PointerAction::Up, {10, Input().ScreenSize().y > 20 ? Input().ScreenSize().y - 10 : 10000});
+        Input().InjectPointer(engine::PointerAction::Up, TapPoint());
         tapDown_ = false;
         return;
     }

@@ -22,17 +22,8 @@ private:
 };
 
 // The same lookup for components built on the serialisable component base. Our components all
-// share one base, so this differs from Singleton only in name; nothing derives from it yet.
+// share one base, so it is the same class under its other name; nothing derives from it yet.
 template <class T>
-class SerializedSingleton : public engine::Behaviour {
-public:
-    static T* Instance() {
-        if (!instance_) instance_ = engine::FindObjectOfType<T>();
-        return instance_.Get();
-    }
-
-private:
-    static inline engine::Ref<T> instance_;
-};
+class SerializedSingleton : public Singleton<T> {};
 
 }  // namespace game
