@@ -21,9 +21,13 @@ int MixerVolume(float volume) {
 }
 }  // namespace
 
-AudioSystem::AudioSystem(Runtime& runtime) : Subsystem(runtime) {}
+AudioSystem::AudioSystem(Runtime& runtime) : Subsystem(runtime) {
+    pauseListener_ = runtime.GetPause().AddListener([this](bool paused) { OnGamePause(paused); });
+    pausedWithGame_ = runtime.GetPause().IsPaused();
+}
 
 AudioSystem::~AudioSystem() {
+    GetRuntime().GetPause().RemoveListener(pauseListener_);
     if (open_) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -51,6 +55,18 @@ bool AudioSystem::EnsureOpen() {
     open_ = true;
     tickets_.assign(Mix_AllocateChannels(kInitialChannels), 0);
     return true;
+}
+
+void AudioSystem::OnGamePause(bool paused) {
+    pausedWithGame_ = paused;
+    if (!open_) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 int AudioSystem::FreeChannel() {

@@ -65,6 +65,10 @@ public:
     void SetMusicVolume(float volume);
     float MusicVolume() const { return musicVolume_; }
 
+    // True while the game is paused (GamePause): every channel and the music are paused with
+    // it and resume where they were.
+    bool IsPausedWithGame() const { return pausedWithGame_; }
+
     int ChannelCount() const { return static_cast<int>(tickets_.size()); }
     int PlayingChannels() const;
     // The latest sounds started, oldest first (at most kPlayLogLength).
@@ -77,6 +81,10 @@ private:
     bool StartMusic(const std::string& file, const std::string& name);
     void Record(std::string clip, float volume, bool loop, bool music);
 
+    void OnGamePause(bool paused);
+
+    int pauseListener_ = 0;
+    bool pausedWithGame_ = false;
     bool tried_ = false;
     bool open_ = false;
     bool audioInit_ = false;

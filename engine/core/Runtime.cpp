@@ -15,7 +15,9 @@ Runtime* current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
 
-Runtime* Runtime::Current() { return current; }
+Runtime* Runtime::Current() {
+    return current;
+}
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), previous_(current), random_(options_.seed) {
@@ -76,7 +78,8 @@ void Runtime::Step(float dt) {
     }
     if (dt < 0) dt = 0;
     time_.unscaledDeltaTime = dt;
-    time_.deltaTime = dt * time_.timeScale;
+    // A paused game runs its frames (menus stay alive) with game time standing still.
+    time_.deltaTime = pause_.IsPaused() ? 0 : dt * time_.timeScale;
     time_.time += time_.deltaTime;
     time_.unscaledTime += dt;
     time_.frameCount++;
@@ -107,7 +110,9 @@ void Runtime::Step(float dt) {
     routines_.ResumeEndOfFrame();
 }
 
-void Runtime::LoadScene(std::string path) { pendingScene_ = std::move(path); }
+void Runtime::LoadScene(std::string path) {
+    pendingScene_ = std::move(path);
+}
 
 void Runtime::LoadSceneNow(const std::string& path) {
     std::shared_ptr<Template> scene = resources_->LoadTemplate(path);
@@ -138,10 +143,12 @@ void Runtime::RemoveSceneLoaded(int token) {
 void Runtime::SetFocus(bool hasFocus) {
     hasFocus_ = hasFocus;
     scene_->Broadcast([&](Component& c) { c.OnApplicationFocus(hasFocus); });
+    pause_.SetApplicationFocus(hasFocus);
 }
 
 void Runtime::SetPaused(bool paused) {
     scene_->Broadcast([&](Component& c) { c.OnApplicationPause(paused); });
+    pause_.SetApplicationBackground(paused);
 }
 
 void Runtime::Quit() {

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/GamePause.h"
 #include "engine/core/Random.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/Scene.h"
@@ -72,9 +73,11 @@ public:
     int OnSceneLoaded(std::function<void(const std::string&)> fn);
     void RemoveSceneLoaded(int token);
 
-    // Application notifications, forwarded to every awake component.
+    // Application notifications, forwarded to every awake component. Losing focus or going
+    // to the background also pauses game time (GetPause()) until the application returns.
     void SetFocus(bool hasFocus);
     void SetPaused(bool paused);
+    GamePause& GetPause() { return pause_; }
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
     bool HasFocus() const { return hasFocus_; }
@@ -88,6 +91,7 @@ private:
     RuntimeOptions options_;
     Runtime* previous_ = nullptr;
     TimeState time_;
+    GamePause pause_;
     Random random_;
     RoutineScheduler routines_;
     std::unique_ptr<Resources> resources_;

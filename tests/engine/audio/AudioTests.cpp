@@ -262,3 +262,21 @@ TEST_F(Audio, HapticsRememberWhatWasPlayed) {
     Runtime next;
     EXPECT_FALSE(Haptics::LastPlayed().has_value());
 }
+
+TEST_F(Audio, SoundsPauseWithTheGameAndResumeWhereTheyWere) {
+    auto beep = Resources::Load<AudioClip>("Sounds/Beep");
+    AudioSystem& audio = System();
+    ASSERT_TRUE(audio.IsOpen());
+    const AudioSystem::Voice voice = audio.Play(*beep, 1, false);
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(audio.PlayMusic("Sounds/Tone"));
+    runtime_->SetFocus(false);
+    EXPECT_TRUE(audio.IsPausedWithGame());
+    EXPECT_EQ(Mix_Paused(voice.channel), 1);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    runtime_->SetFocus(true);
+    EXPECT_FALSE(audio.IsPausedWithGame());
+    EXPECT_EQ(Mix_Paused(voice.channel), 0);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(audio.IsPlaying(voice));
+}
