@@ -42,28 +42,26 @@ void Button::EvaluateAndTransition(bool instant) {
     if (IsActiveAndEnabled()) DoStateTransition(s, instant);
 }
 
-void Button::DoStateTransition(SelectionState state, bool instant) {
-    if (transition != Transition::ColorTint || !targetGraphic) return;
-    Color c;
+Color Button::StateColor(SelectionState state) const {
     switch (state) {
         case SelectionState::Normal:
-            c = colors.normalColor;
-            break;
+            return colors.normalColor;
         case SelectionState::Highlighted:
-            c = colors.highlightedColor;
-            break;
+            return colors.highlightedColor;
         case SelectionState::Pressed:
-            c = colors.pressedColor;
-            break;
+            return colors.pressedColor;
         case SelectionState::Selected:
-            c = colors.selectedColor;
-            break;
+            return colors.selectedColor;
         case SelectionState::Disabled:
-            c = colors.disabledColor;
-            break;
+            return colors.disabledColor;
     }
-    targetGraphic->CrossFadeColor(c * colors.colorMultiplier, instant ? 0 : colors.fadeDuration,
-                                  true, true);
+    return colors.normalColor;
+}
+
+void Button::DoStateTransition(SelectionState state, bool instant) {
+    if (transition != Transition::ColorTint || !targetGraphic) return;
+    targetGraphic->CrossFadeColor(StateColor(state) * colors.colorMultiplier,
+                                  instant ? 0 : colors.fadeDuration, true, true);
 }
 
 void Button::Press() {

@@ -66,6 +66,8 @@ public:
 protected:
     // Applies the look of `state`; instant skips the fade. Runs on every state change.
     virtual void DoStateTransition(SelectionState state, bool instant);
+    // The colour block's tint for a state.
+    Color StateColor(SelectionState state) const;
     // Recomputes the state from the pointer and the interactable flags.
     void EvaluateAndTransition(bool instant);
 

@@ -1,6 +1,7 @@
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -93,7 +94,7 @@ UISystem::UISystem(Runtime& runtime) : Subsystem(runtime) {
     // a notch can be simulated with TIPTOE_SAFE_AREA="left,top,right,bottom".
     if (const char* env = std::getenv("TIPTOE_SAFE_AREA")) {
         if (auto s = ParseInsets(env))
-            insets_ = *s;
+            SetSafeAreaInsets(*s);
         else
             Log::Error(std::string("TIPTOE_SAFE_AREA: expected four pixel counts "
                                    "\"left,top,right,bottom\", got \"") +
@@ -107,10 +108,18 @@ void UISystem::SetScreenSize(int width, int height) {
     height_ = height;
 }
 
+SafeAreaInsets UISystem::Insets() const {
+    if (insetsSet_) return insets_;
+    if (width_ <= 0 || static_cast<float>(height_) < 2.f * static_cast<float>(width_)) return {};
+    const float h = static_cast<float>(height_);
+    return {.left = 0, .right = 0, .top = std::round(h * 0.04f), .bottom = std::round(h * 0.02f)};
+}
+
 Rect UISystem::SafeRect() const {
-    float w = std::max(0.f, width_ - insets_.left - insets_.right);
-    float h = std::max(0.f, height_ - insets_.top - insets_.bottom);
-    return {insets_.left, insets_.bottom, w, h};
+    const SafeAreaInsets in = Insets();
+    float w = std::max(0.f, width_ - in.left - in.right);
+    float h = std::max(0.f, height_ - in.top - in.bottom);
+    return {in.left, in.bottom, w, h};
 }
 
 std::vector<Canvas*> UISystem::Canvases() const {

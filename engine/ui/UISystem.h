@@ -60,8 +60,14 @@ public:
     int ScreenHeight() const { return height_; }
     // The window size in pixels; the renderer's overlay keeps it current.
     void SetScreenSize(int width, int height);
-    const SafeAreaInsets& Insets() const { return insets_; }
-    void SetSafeAreaInsets(const SafeAreaInsets& insets) { insets_ = insets; }
+    // The insets in force: those the platform (or a test) set, else those of a typical phone of
+    // the window's aspect. SDL2 reports no safe area, so a window taller than 2:1 (a phone of
+    // 9:19.5 or 9:20) gets a status bar and notch at the top and a home bar at the bottom, as
+    // such phones have, and one of 9:16 gets none.
+    SafeAreaInsets Insets() const;
+    void SetSafeAreaInsets(const SafeAreaInsets& insets) { insets_ = insets, insetsSet_ = true; }
+    // Back to the insets that follow the window's aspect.
+    void ClearSafeAreaInsets() { insets_ = {}, insetsSet_ = false; }
     // The safe rectangle in screen pixels.
     Rect SafeRect() const;
 
@@ -122,6 +128,7 @@ private:
 
     int width_ = 1080, height_ = 1920;
     SafeAreaInsets insets_;
+    bool insetsSet_ = false;
     std::map<int, Pointer> pointers_;
     Ref<SceneObject> selected_;
     std::vector<Ref<Graphic>> fading_;

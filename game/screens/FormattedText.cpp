@@ -10,7 +10,9 @@ namespace game {
 
 TIPTOE_COMPONENT(FormattedText);
 
-void FormattedText::AdditionalParametres::Reflect(engine::FieldVisitor& v) { v("upperCase", upperCase); }
+void FormattedText::AdditionalParametres::Reflect(engine::FieldVisitor& v) {
+    v("upperCase", upperCase);
+}
 
 void FormattedText::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
@@ -33,7 +35,8 @@ void FormattedText::Refresh() {
     std::vector<std::string> shown = values;
     for (size_t i = 0; i < shown.size() && i < additionalParametres.size(); ++i)
         if (additionalParametres[i].upperCase)
-            for (char& c : shown[i]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : shown[i])
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto composed = FormatComposite(format, shown);
     if (!composed) return;
     text->SetText(*composed);

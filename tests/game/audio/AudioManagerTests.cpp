@@ -17,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
+#include "tests/support/WavFile.h"
 
 using namespace engine;
 using namespace game;
@@ -30,27 +31,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 constexpr float kDt = 1.f / 60;
 
-void WriteWav(const std::string& file, float seconds, int rate = 8000) {
-    const auto samples = static_cast<std::uint32_t>(seconds * rate);
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + samples * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.3))));
-}
-
 // A game with an audio manager, its two sources and a settings file that outlives the run.
 class AudioManagerTest : public ::testing::Test {
 protected:
@@ -60,7 +40,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ + "/assets/Sounds");
         fs::create_directories(root_ + "/data");
-        WriteWav(root_ + "/assets/Sounds/Click.wav", 1);
+        testsupport::WriteWav(root_ + "/assets/Sounds/Click.wav", 1);
     }
     // Starts a run: presets are stored before the manager wakes.
     void Launch(std::initializer_list<std::pair<const char*, int>> stored = {}) {

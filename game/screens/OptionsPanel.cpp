@@ -1,0 +1,27 @@
+#include "game/screens/OptionsPanel.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Reaction.h"
+#include "engine/core/Reflection.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(OptionsPanel);
+TIPTOE_METHOD(OptionsPanel, Switch);
+
+void OptionsPanel::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("anim", anim);
+    v("IsShowing", IsShowing);
+}
+
+void OptionsPanel::Switch() {
+    if (anim) {
+        // A trigger left over from a quick double tap would replay the old animation afterwards.
+        anim->ResetTrigger(IsShowing ? "Show" : "Hide");
+        anim->SetTrigger(IsShowing ? "Hide" : "Show");
+    }
+    IsShowing = !IsShowing;
+}
+
+}  // namespace game
