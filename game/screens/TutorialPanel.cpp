@@ -1,0 +1,44 @@
+#include "game/screens/TutorialPanel.h"
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Reaction.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Runtime.h"
+#include "game/core/EventManager.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(TutorialPanel);
+TIPTOE_METHOD(TutorialPanel, ActivateContinue);
+TIPTOE_METHOD(TutorialPanel, Continue);
+
+namespace {
+constexpr const char* kShownKey = "TutorialWasShown";
+}
+
+void TutorialPanel::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("onShowOnce", onShowOnce);
+    v("showAlways", showAlways);
+}
+
+void TutorialPanel::Start() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    const bool shown = rt && rt->GetPrefs().GetInt(kShownKey, 0) == 1;
+    if (showAlways || !shown) {
+        if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialStart");
+    } else {
+        Continue();
+    }
+}
+
+void TutorialPanel::ActivateContinue() {
+    onShowOnce.Invoke();
+    if (engine::Runtime* rt = engine::Runtime::Current()) rt->GetPrefs().SetInt(kShownKey, 1);
+}
+
+void TutorialPanel::Continue() {
+    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialFinish");
+}
+
+}  // namespace game
