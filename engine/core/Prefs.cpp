@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "value)";
 
 // Keys already reported as holding the wrong kind of value, so a read every frame logs once.
 std::set<std::string>& Reported() {
@@ -41,7 +43,8 @@ Prefs::Prefs(const std::string& dataDir) {
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
     std::string kept = path_ + ".broken-" + std::to_string(stamp);
-    for (int n = 1; fs::exists(kept); ++n) kept = path_ + ".broken-" + std::to_string(stamp) + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(kept); ++n)
+        kept = path_ + ".broken-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path_, kept, ec);
     for (const char* side : {"-wal", "-shm"}) {
         std::error_code ignored;
@@ -57,7 +60,9 @@ Prefs::Prefs(const std::string& dataDir) {
     }
 }
 
-Prefs::~Prefs() { Close(); }
+Prefs::~Prefs() {
+    Close();
+}
 
 bool Prefs::Open(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
@@ -76,12 +81,16 @@ bool Prefs::Open(const std::string& path) {
     sqlite3_finalize(check);
     if (!ok) return false;
     auto prepare = [&](const char* sql, sqlite3_stmt** out) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) ==
+               SQLITE_OK;
     };
     return prepare("SELECT kind, value FROM prefs WHERE key = ?1", &get_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 0, ?2)", &setInt_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 1, ?2)", &setFloat_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 2, ?2)", &setText_) &&
+           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 0, ?2)",
+                   &setInt_) &&
+           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 1, ?2)",
+                   &setFloat_) &&
+           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 2, ?2)",
+                   &setText_) &&
            prepare("DELETE FROM prefs WHERE key = ?1", &del_);
 }
 
@@ -151,6 +160,28 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     return std::string(text, sqlite3_column_bytes(row, 1));
 }
 
+std::optional<std::string> Prefs::GetAsText(std::string_view key) const {
+    int kind;
+    sqlite3_stmt* row;
+    if (!ReadRow(key, kind, row)) return std::nullopt;
+    switch (sqlite3_column_type(row, 1)) {
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_column_int64(row, 1));
+        case SQLITE_FLOAT: {
+            char buf[64];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf,
+                                           static_cast<float>(sqlite3_column_double(row, 1)));
+            return std::string(buf, ec == std::errc() ? end : buf);
+        }
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+            return std::string(text, sqlite3_column_bytes(row, 1));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 void Prefs::Write(std::string_view key, Kind kind, const void* value) {
     sqlite3_stmt* s = kind == kInt ? setInt_ : kind == kFloat ? setFloat_ : setText_;
     sqlite3_reset(s);
@@ -164,13 +195,20 @@ void Prefs::Write(std::string_view key, Kind kind, const void* value) {
         sqlite3_bind_text(s, 2, sv->data(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
     }
     if (sqlite3_step(s) != SQLITE_DONE)
-        Log::Error(path_ + ": cannot store setting '" + std::string(key) + "': " + sqlite3_errmsg(db_));
+        Log::Error(path_ + ": cannot store setting '" + std::string(key) +
+                   "': " + sqlite3_errmsg(db_));
     sqlite3_reset(s);
 }
 
-void Prefs::SetInt(std::string_view key, int value) { Write(key, kInt, &value); }
-void Prefs::SetFloat(std::string_view key, float value) { Write(key, kFloat, &value); }
-void Prefs::SetString(std::string_view key, std::string_view value) { Write(key, kString, &value); }
+void Prefs::SetInt(std::string_view key, int value) {
+    Write(key, kInt, &value);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Write(key, kFloat, &value);
+}
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Write(key, kString, &value);
+}
 
 bool Prefs::HasKey(std::string_view key) const {
     int kind;
@@ -187,7 +225,9 @@ void Prefs::DeleteKey(std::string_view key) {
     sqlite3_reset(del_);
 }
 
-void Prefs::DeleteAll() { sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr); }
+void Prefs::DeleteAll() {
+    sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
+}
 
 Prefs& Prefs::Current() {
     Runtime* rt = Runtime::Current();

@@ -5,6 +5,7 @@
 // set). Kept in <data dir>/prefs.sqlite. A file that is not a usable settings database is moved
 // aside under a new name (nothing is deleted), a fresh one is made, and an error line says so.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
+    // The value under key whatever its kind, as text (numbers in their shortest form), or none.
+    std::optional<std::string> GetAsText(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
     const std::string& FilePath() const { return path_; }
