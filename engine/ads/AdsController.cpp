@@ -112,7 +112,12 @@ void AdsController::OnDestroy() {
 }
 
 void AdsController::ShowPendingBanner() {
-    if (!bannerPending_ || adsDisabled) return;
+    if (!bannerPending_) return;
+    // A player who switched adverts off sees no banner, whatever was wanted before.
+    if (adsDisabled || noAds) {
+        bannerPending_ = false;
+        return;
+    }
     for (const Ref<Behaviour>& b : providers) {
         if (!IsOn(b)) continue;
         auto* p = dynamic_cast<IAdsProvider*>(b.Get());

@@ -42,9 +42,18 @@ void SimAd::Show() {
         network_->RefreshBanner();
         return;
     }
-    if (state_ != State::Loaded || network_->showing_) return;
-    for (const auto& ad : network_->ads_)
-        if (ad.get() == this) return network_->Open(ad);
+    if (state_ != State::Loaded) return;
+    for (const auto& ad : network_->ads_) {
+        if (ad.get() != this) continue;
+        // One full-screen advert at a time: a second one follows when the first closes.
+        if (network_->showing_) {
+            if (std::find(network_->queued_.begin(), network_->queued_.end(), ad) ==
+                network_->queued_.end())
+                network_->queued_.push_back(ad);
+            return;
+        }
+        return network_->Open(ad);
+    }
 }
 
 void SimAd::Hide() {
@@ -59,8 +68,11 @@ void SimAd::Destroy() {
     events = {};
     if (!network_) return;
     SimAdNetwork* n = network_;
-    std::erase_if(n->ads_, [this](const std::shared_ptr<SimAd>& a) { return a.get() == this; });
+    auto self = [this](const std::shared_ptr<SimAd>& a) { return a.get() == this; };
+    std::erase_if(n->queued_, self);
+    std::erase_if(n->ads_, self);
     if (format_ == SimAdFormat::Banner) n->RefreshBanner();
+    if (n->showing_.get() == this) n->Close();
 }
 
 bool SimAd::IsOnScreen() const {
@@ -168,6 +180,11 @@ void SimAdNetwork::Close() {
     if (!ad || ad->state_ == SimAd::State::Destroyed) return;
     ad->state_ = SimAd::State::Idle;  // an advert is seen once; the provider loads the next
     if (ad->events.closed) ad->events.closed();
+    while (!showing_ && !queued_.empty()) {
+        std::shared_ptr<SimAd> next = queued_.front();
+        queued_.erase(queued_.begin());
+        if (next->state_ == SimAd::State::Loaded) Open(next);
+    }
 }
 
 bool SimAdNetwork::PressClose() {
@@ -210,6 +227,10 @@ void SimAdNetwork::BeginFrame() {
     TickLoads(dt);
 }
 
+namespace {
+constexpr float kPlacementRetry = 2;
+}
+
 // --- Placements --------------------------------------------------------------------------------
 
 void SimAdNetwork::InitializePlacements(const std::string& /*gameId*/, bool /*testMode*/,
@@ -232,7 +253,9 @@ void SimAdNetwork::PlacementEvents(const std::string& id, Placement& p) {
     };
     ad->events.failedToLoad = [this, ad](const std::string& message) {
         if (listener_) listener_->OnError(message);
-        ad->Load({});  // the network keeps trying on its own
+        // The network keeps trying on its own, 2 s after each failure.
+        StartLoad(*ad);
+        ad->timer_ += kPlacementRetry;
     };
     ad->events.started = [this, id, &p] {
         p.finished = false;

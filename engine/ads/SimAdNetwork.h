@@ -138,7 +138,8 @@ public:
     std::shared_ptr<SimAd> RewardedVideo();
     void LoadRewardedVideo(SimAdRequest request, const std::string& unitId);
 
-    // The placement side. Each placement loads at once and again after every show.
+    // The placement side. Each placement loads at once, again after every show and 2 s after
+    // every failed load.
     void InitializePlacements(const std::string& gameId, bool testMode,
                               const std::vector<std::string>& placementIds,
                               SimPlacementListener* listener);
@@ -182,6 +183,7 @@ private:
     std::vector<std::shared_ptr<SimAd>> ads_;
     std::shared_ptr<SimAd> rewarded_;
     std::shared_ptr<SimAd> showing_;
+    std::vector<std::shared_ptr<SimAd>> queued_;  // full-screen adverts waiting for the screen
     float shownFor_ = 0;
     bool rewardPaid_ = false;
     std::map<std::string, Placement> placements_;
