@@ -217,9 +217,13 @@ Routine SplineNodeSettings::InvokeEvents() {
     for (size_t i = 0; i < events.size(); ++i) {
         SplineEvent* e = events[i].get();
         if (!e) continue;
-        auto isContinue = std::make_shared<bool>(true);
-        co_await e->Actions([isContinue](bool value) { *isContinue = value; });
-        if (!*isContinue) co_return;
+        // The callback and the routine are named locals of this frame: temporaries inside a
+        // co_await expression die before the awaited routine has finished with them.
+        bool isContinue = true;
+        std::function<void(bool)> onResult = [&isContinue](bool value) { isContinue = value; };
+        Routine action = e->Actions(onResult);
+        co_await action;
+        if (!isContinue) co_return;
     }
 }
 
