@@ -12,8 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tiptoe";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tiptoe";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/tiptoe";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/tiptoe";
     return ".tiptoe";
 }
 
@@ -32,8 +34,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     Options o;
     CLI::App app{"Tiptoe: carry things past the guards."};
     app.add_flag("--headless", o.headless, "run without a window, as fast as possible");
-    app.add_option("--frames", o.frames, "number of frames to run")->check(CLI::Range(0, 100000000));
-    app.add_option("--dt", o.dt, "seconds per frame in headless runs")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--frames", o.frames, "number of frames to run")
+        ->check(CLI::Range(0, 100000000));
+    app.add_option("--dt", o.dt, "seconds per frame in headless runs")
+        ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", o.seed, "seed of the random source");
     app.add_option("--data-dir", o.dataDir, "folder of the settings database");
     app.add_option("--assets", o.assetsDir, "resources root")->check(CLI::ExistingDirectory);
@@ -41,9 +45,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     app.add_option("--pref", prefs, "preset a stored setting, KEY=VALUE")->allow_extra_args(false);
     app.add_option("--scene", o.scene, "scene asset to load");
     app.add_option("--input", o.inputScript, "replay an input timeline")->check(CLI::ExistingFile);
-    app.add_flag("--autoplay", o.autoplay, "let a bot play");
+    auto* autoplay = app.add_option("--autoplay", o.autoplayMode,
+                                    "let a bot play: careful (the default) or careless")
+                         ->expected(0, 1)
+                         ->check(CLI::IsMember({"", "careful", "careless"}));
     auto* shot = app.add_option("--screenshot", o.screenshot, "write a frame as PNG");
-    auto* at = app.add_option("--at", o.screenshotFrame, "frame of the screenshot")->check(CLI::Range(1, 100000000));
+    auto* at = app.add_option("--at", o.screenshotFrame, "frame of the screenshot")
+                   ->check(CLI::Range(1, 100000000));
     shot->needs(at);
     at->needs(shot);
     app.add_flag("--trace-events", o.traceEvents, "print EVENT <name> for every bus event");
@@ -59,6 +67,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
         exitCode = Fail(what);
         return std::nullopt;
     }
+    o.autoplay = autoplay->count() > 0;
     for (const std::string& p : prefs) {
         size_t eq = p.find('=');
         if (eq == std::string::npos || eq == 0) {

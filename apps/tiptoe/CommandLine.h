@@ -19,6 +19,7 @@ struct Options {
     std::string scene = "Scenes/Main";
     std::string inputScript;
     bool autoplay = false;
+    std::string autoplayMode;  // "careless": the bot ignores the guards
     std::string screenshot;
     int screenshotFrame = -1;
     bool traceEvents = false;

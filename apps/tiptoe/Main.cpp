@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "apps/tiptoe/CommandLine.h"
@@ -41,7 +41,8 @@ int Fail(const std::string& line, int code = 1) {
 float RealDelta() {
     static Uint64 last = SDL_GetPerformanceCounter();
     const Uint64 now = SDL_GetPerformanceCounter();
-    const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double dt =
+        static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
     last = now;
     return static_cast<float>(dt > 0.1 ? 0.1 : dt);
 }
@@ -72,11 +73,13 @@ int main(int argc, char** argv) {
     auto& renderer = runtime.Get<engine::Renderer>();
     const bool wantPixels = !o.headless || !o.screenshot.empty();
     if (wantPixels && !renderer.OpenWindow({.hidden = o.headless}))
-        return Fail(o.headless ? "--screenshot needs a display to draw with (try xvfb-run)"
-                               : "cannot open the window (no display?); --headless runs without one");
+        return Fail(o.headless
+                        ? "--screenshot needs a display to draw with (try xvfb-run)"
+                        : "cannot open the window (no display?); --headless runs without one");
     bool shotWritten = false;
     if (!o.screenshot.empty())
-        renderer.RequestScreenshot(o.screenshot, o.screenshotFrame, [&](bool ok) { shotWritten = ok; });
+        renderer.RequestScreenshot(o.screenshot, o.screenshotFrame,
+                                   [&](bool ok) { shotWritten = ok; });
 
     try {
         runtime.LoadSceneNow(o.scene);
@@ -85,13 +88,14 @@ int main(int argc, char** argv) {
     }
     if (o.autoplay) {
         engine::SceneObject* bot = engine::SceneObject::Create("Autoplay");
-        bot->AddComponent<game::AutoplayBot>();
+        bot->AddComponent<game::AutoplayBot>()->careless = o.autoplayMode == "careless";
         engine::DontDestroyOnLoad(bot);
     }
     const int frames = o.frames;
     for (int frame = 0; (frames < 0 || frame < frames) && !runtime.QuitRequested(); ++frame) {
         runtime.Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
-        if (!o.screenshot.empty() && o.headless && frame + 1 >= o.screenshotFrame && shotWritten) break;
+        if (!o.screenshot.empty() && o.headless && frame + 1 >= o.screenshotFrame && shotWritten)
+            break;
     }
     std::fflush(stdout);
     if (!o.screenshot.empty() && !shotWritten)

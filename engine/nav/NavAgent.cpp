@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "engine/physics/BodyPush.h"
 
 namespace engine {
 
@@ -44,6 +45,7 @@ void NavAgent::Reflect(FieldVisitor& v) {
     v("repathRate", repathRate);
     v("endReachedDistance", endReachedDistance);
     v("slowdownTime", slowdownTime);
+    v("pushStrength", pushStrength);
     v("isStopped", isStopped);
 }
 
@@ -234,6 +236,10 @@ void NavAgent::AfterCrowdStep(NavMeshWorld& world, float dt) {
     } else {
         velocity_ = Vector3(0);
     }
+
+    if (pushStrength > 0)
+        BodyPush::Ahead(t->Position() + Vector3{0, height * 0.5f, 0}, radius, velocity_,
+                        pushStrength, GetSceneObject());
 
     const Vector3 flat{velocity_.x, 0, velocity_.z};
     if (dt > 0 && rotationSpeed > 0 && glm::length(flat) > 0.05f) {

@@ -43,6 +43,9 @@ public:
     float repathRate = 0.5f;          // seconds between path searches
     float endReachedDistance = 0.2f;  // metres
     float slowdownTime = 0.0f;        // seconds of maxSpeed before the end; 0: no slow-down
+    // Force (newtons) on the loose bodies in the agent's way, such as door leaves; 0: none.
+    // Agents walk the navmesh, not the physics world, so without it they pass through leaves.
+    float pushStrength = 0.0f;
     bool isStopped = false;           // holds the agent in place, keeping its destination
 
 private:

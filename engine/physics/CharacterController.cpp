@@ -8,6 +8,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BodyPush.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -20,6 +21,11 @@ int CharacterController::Move(const Vector3& delta) {
     isGrounded_ = grounded;
     float dt = Time::DeltaTime();
     velocity_ = dt > 0 ? (GetTransform()->Position() - before) / dt : Vector3(0);
+    // The wanted movement, not the one made: a closed leaf stops the capsule but must still
+    // feel the shove.
+    if (dt > 0 && pushStrength > 0)
+        BodyPush::Ahead(before + center, radius, delta / dt, pushStrength, GetSceneObject(),
+                        skinWidth + 0.15f);
     return flags_;
 }
 
@@ -31,6 +37,7 @@ void CharacterController::Reflect(FieldVisitor& v) {
     v("slopeLimit", slopeLimit);
     v("skinWidth", skinWidth);
     v("detectCollisions", detectCollisions);
+    v("pushStrength", pushStrength);
 }
 
 void CharacterController::ShapeKey(std::vector<double>& key) const {

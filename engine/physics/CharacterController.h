@@ -22,6 +22,8 @@ public:
     float skinWidth = 0.01f;
     // Off: other bodies and triggers no longer see the controller; Move still collides.
     bool detectCollisions = true;
+    // Force (newtons) on the loose bodies the capsule walks into; 0 pushes nothing.
+    float pushStrength = 0;
 
     // Moves by `delta` (world units), sliding along what it hits. Does nothing while disabled.
     int Move(const Vector3& delta);

@@ -1,6 +1,7 @@
 #include "game/autoplay/AutoplayBot.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -10,11 +11,11 @@
 #include "engine/core/Transform.h"
 #include "engine/input/InputSystem.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "engine/physics/Physics.h"
 #include "game/core/GameController.h"
 #include "game/core/Level.h"
 #include "game/core/LevelController.h"
 #include "game/core/Vector2Extentions.h"
-#include "engine/physics/Physics.h"
 #include "game/guards/CharacterAI.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/player/Character.h"
@@ -33,7 +34,9 @@ using V2 = Vector2Extentions;
 constexpr float kCornerReached = 0.3f;
 constexpr float kRepathEvery = 0.5f;
 
-engine::InputSystem& Input() { return engine::Runtime::Current()->Get<engine::InputSystem>(); }
+engine::InputSystem& Input() {
+    return engine::Runtime::Current()->Get<engine::InputSystem>();
+}
 
 // A place of the object's kind that nothing fills yet.
 bool IsOpenPlace(const GameController& gc, const HoldableObject* place) {
@@ -72,11 +75,14 @@ HoldableObject* AutoplayBot::ChooseObject() const {
         if (h && h->IsMission() && h->InstalledObject()) installed.push_back(h->InstalledObject());
     HoldableObject* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
+    int index = -1;
     for (const auto& h : gc->AllHoldableObjects) {
+        ++index;
         if (!h || h->IsMission() || h->installedOnStart || h->IsHolding()) continue;
         if (!h->GetSceneObject()->ActiveInHierarchy() || h->holdableType != step) continue;
         if (std::find(installed.begin(), installed.end(), h.Get()) != installed.end()) continue;
-        float d = V2::SqrMagnitude2D(at, h->GetTransform()->Position());
+        float d = V2::Distance2D(at, h->GetTransform()->Position());
+        d *= DetourFactor(index);
         if (d < bestDistance) bestDistance = d, best = h.Get();
     }
     return best;
@@ -113,10 +119,11 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
         if (path_.empty()) path_ = {goal};
         repathIn_ = kRepathEvery;
     }
-    while (path_.size() > 1 && V2::Distance2D(at, path_.front()) < kCornerReached) path_.erase(path_.begin());
+    while (path_.size() > 1 && V2::Distance2D(at, path_.front()) < kCornerReached)
+        path_.erase(path_.begin());
     Vector3 corner = path_.size() == 1 ? goal : path_.front();
     Vector3 d = V2::ToZeroY(corner - at);
-    const Vector3 away = Escape(at);
+    const Vector3 away = careless ? Vector3{0, 0, 0} : Escape(at);
     if (away != Vector3{0, 0, 0}) {
         Axes(away.x, away.z);
         return false;
@@ -124,12 +131,12 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     // Just outside a cone that the next step would enter: wait for it to turn away, but not
     // for ever (a watcher may stare at the only door).
     const Vector3 ahead = at + engine::math::Normalized(d) * 1.0f;
-    if (!Watched(at) && Watched(ahead) && waitedFor_ < 6.f) {
+    if (!careless && !Watched(at) && Watched(ahead) && waitedFor_ < patience_) {
         waitedFor_ += dt;
         Axes(0, 0);
         return false;
     }
-    if (!Watched(ahead)) waitedFor_ = 0;
+    if (careless || !Watched(ahead)) waitedFor_ = 0;
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
     stuckFor_ = V2::Distance2D(at, lastPos_) < 0.3f * dt ? stuckFor_ + dt : 0;
     lastPos_ = at;
@@ -147,11 +154,13 @@ bool AutoplayBot::Watched(const Vector3& point) const {
         const Vector3 to = V2::ToZeroY(point - origin);
         const float distance = engine::math::Magnitude(to);
         if (distance > view->viewRadius + 0.8f) continue;
-        if (distance > 0.5f &&
-            engine::math::Angle(V2::ToZeroY(view->GetTransform()->Forward()), to) > view->viewAngle * 0.5f + 15.f)
+        if (distance > 0.5f && engine::math::Angle(V2::ToZeroY(view->GetTransform()->Forward()),
+                                                   to) > view->viewAngle * 0.5f + 15.f)
             continue;
         engine::RaycastHit hit;
-        if (engine::Physics::Raycast(origin, engine::math::Normalized(to), hit, distance, view->obstacleMask)) continue;
+        if (engine::Physics::Raycast(origin, engine::math::Normalized(to), hit, distance,
+                                     view->obstacleMask))
+            continue;
         return true;
     }
     return false;
@@ -173,13 +182,43 @@ void AutoplayBot::Face(const Vector3& goal) {
     Axes(d.x * 0.12f, d.z * 0.12f);
 }
 
-void AutoplayBot::ReportLevel() {
+float AutoplayBot::DetourFactor(int objectIndex) const {
+    // Fixed per level run and object, so the bot never changes its mind half-way.
+    std::seed_seq seq{static_cast<int>(runSeed_), objectIndex};
+    std::mt19937 draw(seq);
+    return 1 + (1 - preferNearest_) * 2 * std::uniform_real_distribution<float>(0, 1)(draw);
+}
+
+void AutoplayBot::NewLevelRun() {
     GameController* gc = GameController::Instance();
+    if (level_ && !reportedRuns_) ReportLevel(false);
+    level_ = gc->LoadedLevel;
+    // Templates are named after their number ("Level7"); the player's number can differ once
+    // the levels cycle.
+    const std::string& name = level_ ? level_->GetSceneObject()->GetName() : std::string();
+    const size_t digits = name.find_first_of("0123456789");
+    levelNumber_ = digits == std::string::npos ? LevelController::CurrentLevelIndex()
+                                               : std::atoi(name.c_str() + digits);
+    levelStarted_ = engine::Time::TimeSinceStart();
+    lastLives_ = gc->LivesCount();
+    livesLost_ = 0;
+    goal_ = nullptr;
+    reportedRuns_ = 0;
+    // The seed picks the bot's temper for every run: how much it prefers the nearest object
+    // and how long it waits for a cone to pass.
+    runSeed_ = choices_();
+    preferNearest_ = std::uniform_real_distribution<float>(0.4f, 1)(choices_);
+    patience_ = std::uniform_real_distribution<float>(3, 8)(choices_);
+}
+
+void AutoplayBot::ReportLevel(bool won) {
     const double seconds = engine::Time::TimeSinceStart() - levelStarted_;
-    engine::Log::Info("Autoplay: level " + std::to_string(LevelController::CurrentLevelIndex() - 1) +
-                      ", seed " + std::to_string(engine::Runtime::Current()->Options().seed) +
-                      ", won, lives lost " + std::to_string(livesAtStart_ - gc->LivesCount()) + ", " +
+    engine::Log::Info("Autoplay: level " + std::to_string(levelNumber_) + ", seed " +
+                      std::to_string(engine::Runtime::Current()->Options().seed) +
+                      (careless ? ", careless" : "") + (won ? ", won" : ", lost") +
+                      ", lives lost " + std::to_string(livesLost_) + ", " +
                       std::to_string(static_cast<int>(seconds)) + " s");
+    reportedRuns_ = 1;
 }
 
 void AutoplayBot::Update() {
@@ -189,25 +228,27 @@ void AutoplayBot::Update() {
         return;
     }
     GameController* gc = GameController::Instance();
-    if (!gc || !gc->IsLevelLoaded || !gc->CurrentCharacterMover || !gc->CurrentCharacterMover->GetCharacter())
+    if (!gc || !gc->IsLevelLoaded || !gc->CurrentCharacterMover ||
+        !gc->CurrentCharacterMover->GetCharacter())
         return;
-    if (level_.Get() != gc->LoadedLevel.Get()) {
-        level_ = gc->LoadedLevel;
-        levelStarted_ = engine::Time::TimeSinceStart();
-        livesAtStart_ = gc->LivesCount();
-        goal_ = nullptr;
+    if (!seeded_) {
+        choices_.seed(engine::Runtime::Current()->Options().seed);
+        seeded_ = true;
     }
+    if (level_.Get() != gc->LoadedLevel.Get()) NewLevelRun();
+    const int lives = gc->LivesCount();
+    if (lives < lastLives_) livesLost_ += lastLives_ - lives;
+    lastLives_ = lives;
     if (gc->GameState == GameController::GameStateType::GameFinish) {
-        if (reportedRuns_ == 0) ReportLevel();
-        reportedRuns_ = 1;
+        if (reportedRuns_ == 0) ReportLevel(true);
         Axes(0, 0);
         return;
     }
-    reportedRuns_ = 0;
     Character* me = gc->CurrentCharacterMover->GetCharacter();
     Holder* holder = me->GetHolder();
     if (!holder) return;
-    if (waitFor_ > 0 || holder->IsPickUpPending() || holder->IsPutDownPending() || me->IsKnockDown()) {
+    if (waitFor_ > 0 || holder->IsPickUpPending() || holder->IsPutDownPending() ||
+        me->IsKnockDown()) {
         waitFor_ -= engine::Time::DeltaTime();
         Axes(0, 0);
         return;

@@ -6,7 +6,12 @@
 // walks along the navmesh to an object of the current step, taps to pick it up, walks to an
 // open place of its kind and taps to put it down there. It stops short of a view cone and
 // waits for it to turn away, and runs from a guard that chases it.
+//
+// A careless bot walks the shortest way and never minds the guards: it shows how much care a
+// level needs. The seed changes the careful bot's choices (which object it takes first, how
+// long it waits for a cone), so different seeds play a level differently.
 
+#include <random>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,6 +28,8 @@ public:
     // How near (on the ground plane) the bot walks to an object before it taps.
     float pickUpReach = 0.95f;
     float putDownReach = 0.8f;
+    // Ignores view cones and chasing guards.
+    bool careless = false;
 
     void Update() override;
 
@@ -40,7 +47,10 @@ private:
     engine::Vector3 Escape(const engine::Vector3& at) const;
     void Axes(float x, float z);
     void Tap();
-    void ReportLevel();
+    void ReportLevel(bool won);
+    void NewLevelRun();
+    // How much farther an object seems to this run of the bot (1: as far as it is).
+    float DetourFactor(int objectIndex) const;
 
     engine::Ref<HoldableObject> goal_;
     std::vector<engine::Vector3> path_;
@@ -52,8 +62,15 @@ private:
     float waitedFor_ = 0;  // waiting for a view cone to turn away
     int reportedRuns_ = 0;
     double levelStarted_ = 0;
-    int livesAtStart_ = 0;
+    int levelNumber_ = 0;
+    int lastLives_ = 0;
+    int livesLost_ = 0;
+    unsigned runSeed_ = 0;
     engine::Ref<Level> level_;  // the level run being played
+    std::mt19937 choices_{1};   // the bot's own draws, apart from the game's random source
+    bool seeded_ = false;
+    float preferNearest_ = 1;  // 1: always the nearest object; less: sometimes a farther one
+    float patience_ = 6;       // seconds it waits for a view cone to turn away
 };
 
 }  // namespace game
