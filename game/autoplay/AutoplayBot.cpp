@@ -138,9 +138,20 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     }
     if (careless || !Watched(ahead)) waitedFor_ = 0;
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
+    // It sidesteps for a moment, twice to one side and then twice to the other: a door leaf
+    // standing open may be on either.
     stuckFor_ = V2::Distance2D(at, lastPos_) < 0.3f * dt ? stuckFor_ + dt : 0;
     lastPos_ = at;
-    if (stuckFor_ > 0.6f) d = Vector3{-d.z, 0, d.x} + d * 0.3f;
+    if (stuckFor_ > 0.6f) {
+        stuckFor_ = 0;
+        sidestepFor_ = 0.5f;
+        ++sidesteps_;
+    }
+    if (sidestepFor_ > 0) {
+        sidestepFor_ -= dt;
+        const float side = (sidesteps_ / 2) % 2 ? -1.f : 1.f;
+        d = Vector3{-d.z, 0, d.x} * side + d * 0.3f;
+    }
     d = engine::math::Normalized(d);
     Axes(d.x, d.z);
     return false;

@@ -59,6 +59,8 @@ private:
     bool tapDown_ = false;
     engine::Vector3 lastPos_{0, 0, 0};
     float stuckFor_ = 0;
+    float sidestepFor_ = 0;
+    int sidesteps_ = 0;
     float waitedFor_ = 0;  // waiting for a view cone to turn away
     int reportedRuns_ = 0;
     double levelStarted_ = 0;
