@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
 
 namespace engine::ads {
@@ -336,6 +337,17 @@ SceneObject* MakeCanvas(const char* name, int sortOrder) {
     return o;
 }
 
+RectTransform* Stretched(const char* name, Transform* parent) {
+    return Rect(name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+}
+
+// A full-screen panel fitted to the window's safe area, for everything that must stay visible.
+Transform* SafePanel(SceneObject* canvas) {
+    RectTransform* safe = Stretched("Safe", canvas->GetTransform());
+    safe->GetSceneObject()->AddComponent<SafeArea>();
+    return safe->GetTransform();
+}
+
 const Color kInk{0.97f, 0.97f, 0.95f, 1};
 const Color kMuted{0.62f, 0.67f, 0.78f, 1};
 const Color kGold{1, 0.78f, 0.25f, 1};
@@ -345,10 +357,10 @@ const Color kGold{1, 0.78f, 0.25f, 1};
 void SimAdNetwork::BuildOverlay() {
     if (overlay_) return;
     SceneObject* root = MakeCanvas("SimAdOverlay", 1000);
-    Transform* t = root->GetTransform();
-    // The backdrop takes every tap, so nothing underneath reacts while the advert runs.
-    Fill(Rect("Backdrop", t, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}),
-         {0.06f, 0.07f, 0.11f, 0.97f}, true);
+    // The backdrop takes every tap, so nothing underneath reacts while the advert runs; the
+    // rest keeps clear of notches and the home bar.
+    Fill(Stretched("Backdrop", root->GetTransform()), {0.06f, 0.07f, 0.11f, 0.97f}, true);
+    Transform* t = SafePanel(root);
     Label(Rect("Badge", t, {0, 1}, {0, 1}, {0, 1}, {60, -70}, {600, 80}), "TEST ADVERT", 44, kGold,
           TextAnchor::MiddleLeft);
     auto* disc = Fill(Centered("Screen", t, {0, 180}, {460, 460}), {0.28f, 0.5f, 0.92f, 1});
@@ -390,7 +402,7 @@ void SimAdNetwork::BuildBanner() {
     if (banner_) return;
     SceneObject* root = MakeCanvas("SimAdBanner", 999);
     RectTransform* strip =
-        Rect("Strip", root->GetTransform(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 170});
+        Rect("Strip", SafePanel(root), {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 170});
     Fill(strip, {0.98f, 0.97f, 0.93f, 1}, true);
     bannerEdge_ = Rect("Edge", strip->GetTransform(), {0, 1}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 4});
     Fill(bannerEdge_, {0.85f, 0.62f, 0.12f, 1});

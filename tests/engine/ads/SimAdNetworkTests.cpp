@@ -141,7 +141,7 @@ TEST(SimAdNetwork, EarlyCloseAndARealTap) {
         ad->Show();
         r.Seconds(30);
         EXPECT_EQ(r.Names().back(), "opening");
-        const auto centre = r.rt.Get<UISystem>().ScreenCenterOf("SimAdOverlay/Close");
+        const auto centre = r.rt.Get<UISystem>().ScreenCenterOf("SimAdOverlay/Safe/Close");
         ASSERT_TRUE(centre);
         r.rt.Get<UISystem>().Tap(*centre);
         r.Seconds(0.1f);
@@ -158,7 +158,7 @@ TEST(SimAdNetwork, BannerShowsOnceLoadedAtTheChosenEdgeAndHides) {
     EXPECT_FALSE(banner->IsOnScreen());
     r.Seconds(0.6f);
     ASSERT_TRUE(banner->IsOnScreen());
-    SceneObject* strip = r.net->BannerObject()->GetTransform()->Find("Strip")->GetSceneObject();
+    SceneObject* strip = r.net->BannerObject()->GetTransform()->Find("Safe/Strip")->GetSceneObject();
     r.rt.Get<UISystem>().ForceUpdateCanvases();
     Rect top = strip->GetComponent<RectTransform>()->ScreenRect();
     EXPECT_NEAR(top.yMax(), 960, 1);

@@ -28,7 +28,9 @@ struct Game {
         Log::SetConsole(false);
         rt.GetPrefs().SetInt("LevelIndex", 1);
     }
-    bool Open() { return rt.Get<Renderer>().OpenWindow({540, 960, true, "Tiptoe ads test"}); }
+    bool Open(int w = 540, int h = 960) {
+        return rt.Get<Renderer>().OpenWindow({w, h, true, "Tiptoe ads test"});
+    }
     void Start() {
         rt.LoadSceneNow("Scenes/Main");
         Seconds(1.5f);  // the level has loaded, the layer is ready, the adverts have loaded
@@ -89,14 +91,34 @@ TEST(AdsDisplay, RewardedVideoOverlayOverLevelOneThenTheBanner) {
     EXPECT_TRUE(Near(At(*overlay, {20, 480}), {0.06f, 0.07f, 0.11f, 1}));
     EXPECT_FALSE(Near(At(*overlay, {270, 5}), {0.98f, 0.97f, 0.93f, 1}));
     UISystem& ui = g.rt.Get<UISystem>();
-    auto* bar = ui.FindByPath("SimAdOverlay/BarBack")->GetComponent<RectTransform>();
+    auto* bar = ui.FindByPath("SimAdOverlay/Safe/BarBack")->GetComponent<RectTransform>();
     Rect b = bar->ScreenRect();
     EXPECT_TRUE(Near(At(*overlay, {b.x + b.width * 0.3f, b.Center().y}), {1, 0.78f, 0.25f, 1}));
     EXPECT_FALSE(Near(At(*overlay, {b.x + b.width * 0.8f, b.Center().y}), {1, 0.78f, 0.25f, 1}));
-    EXPECT_FALSE(ui.FindByPath("SimAdOverlay/Close"));  // not before the video has run
+    EXPECT_FALSE(ui.FindByPath("SimAdOverlay/Safe/Close"));  // not before the video has run
     EXPECT_FALSE(answer);
 
     g.Seconds(3.2f);
     EXPECT_EQ(answer, std::optional<bool>(true));
     EXPECT_FALSE(net.OverlayObject()->ActiveInHierarchy());
+}
+
+TEST(AdsDisplay, OnATallPhoneTheBannerAndTheCloseButtonKeepClearOfTheInsets) {
+    Game g;
+    if (!g.Open(1080, 2400)) GTEST_SKIP() << "no display";
+    g.Start();
+    UISystem& ui = g.rt.Get<UISystem>();
+    const Rect safe = ui.SafeRect();
+    ASSERT_GT(safe.yMin(), 0);     // a home bar
+    ASSERT_LT(safe.yMax(), 2400);  // a status bar
+    ASSERT_TRUE(g.Shot("ads_banner_level1_1080x2400.png"));
+    auto* strip = ui.FindByPath("SimAdBanner/Safe/Strip")->GetComponent<RectTransform>();
+    EXPECT_NEAR(strip->ScreenRect().yMin(), safe.yMin(), 1);
+
+    AdsController::Instance()->ShowAd(AdType::interstitial, {}, 30);
+    g.Seconds(5.2f);
+    ASSERT_TRUE(g.Shot("ads_interstitial_close_1080x2400.png"));
+    SceneObject* close = ui.FindByPath("SimAdOverlay/Safe/Close");
+    ASSERT_TRUE(close);
+    EXPECT_LE(close->GetComponent<RectTransform>()->ScreenRect().yMax(), safe.yMax() + 1);
 }

@@ -8,9 +8,12 @@
 #include "engine/ads/AdsSettings.h"
 #include "engine/ads/SimAdNetwork.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "game/ads/AdmobAdsProvider.h"
 #include "game/ads/AutoBanner.h"
 #include "game/ads/DummyAd.h"
@@ -225,6 +228,27 @@ TEST(DummyAd, ClosingReportsWhetherTheCountdownRanOut) {
     EXPECT_FALSE(label->ActiveSelf());
     ad->Close();
     EXPECT_EQ(closes, (std::vector<bool>{false, true, true}));
+}
+
+TEST(DummyAd, ItsTemplateClosesThroughItsButton) {
+    Runtime rt({.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"});
+    rt.Get<UISystem>().SetScreenSize(540, 960);
+    auto* ad = Instantiate(Resources::LoadOrThrow<DummyAd>("Ads/DummyAd"));
+    ASSERT_TRUE(ad && ad->lblTimer);
+    std::vector<bool> closes;
+    ad->onCloseListeners.Add([&](bool watched) { closes.push_back(watched); });
+    ad->Show(1);
+    rt.Step(kDt);
+    UISystem& ui = rt.Get<UISystem>();
+    ASSERT_TRUE(ui.ScreenCenterOf("DummyAd(Clone)/Close"));
+    ui.Tap(*ui.ScreenCenterOf("DummyAd(Clone)/Close"));
+    rt.Step(kDt);
+    ad->Show(0);
+    rt.Step(kDt);
+    ui.Tap(*ui.ScreenCenterOf("DummyAd(Clone)/Close"));
+    rt.Step(kDt);
+    EXPECT_EQ(closes, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(ad->GetSceneObject()->ActiveSelf());
 }
 
 TEST(AutoBanner, AsksForTheBannerWhenTheLayerIsReadyAndAfterEverySceneLoad) {
