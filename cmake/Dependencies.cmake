@@ -7,6 +7,7 @@ find_package(SQLite3 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+find_package(CURL REQUIRED)
 
 if(NOT TARGET glm::glm)
   add_library(glm::glm INTERFACE IMPORTED)

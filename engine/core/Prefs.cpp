@@ -4,12 +4,12 @@
 
 #include <cassert>
 #include <charconv>
-#include <chrono>
 #include <filesystem>
 #include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SqliteFile.h"
 
 namespace engine {
 
@@ -39,17 +39,7 @@ Prefs::Prefs(const std::string& dataDir) {
     if (Open(path_)) return;
     // Not a settings database: keep it under a new name and start afresh.
     Close();
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    std::string kept = path_ + ".broken-" + std::to_string(stamp);
-    for (int n = 1; fs::exists(kept); ++n)
-        kept = path_ + ".broken-" + std::to_string(stamp) + "-" + std::to_string(n);
-    fs::rename(path_, kept, ec);
-    for (const char* side : {"-wal", "-shm"}) {
-        std::error_code ignored;
-        if (fs::exists(path_ + side)) fs::rename(path_ + side, kept + side, ignored);
-    }
+    const std::string kept = sqlite::KeepAside(path_);
     Log::Error(path_ + ": not a valid settings database; kept it as " + kept +
                " and started new settings");
     if (!Open(path_)) {
@@ -74,12 +64,7 @@ bool Prefs::Open(const std::string& path) {
                      nullptr) != SQLITE_OK)
         return false;
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    sqlite3_stmt* check = nullptr;
-    bool ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-              sqlite3_step(check) == SQLITE_ROW &&
-              std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-    sqlite3_finalize(check);
-    if (!ok) return false;
+    if (!sqlite::QuickCheckOk(db_)) return false;
     auto prepare = [&](const char* sql, sqlite3_stmt** out) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) ==
                SQLITE_OK;

@@ -1,0 +1,61 @@
+#include "game/analytics/AnalyticsEventHandler.h"
+
+#include "engine/analytics/AnalyticsSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Reflection.h"
+#include "game/analytics/AnalyticsEventManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/LevelController.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(AnalyticsEventHandler);
+
+namespace {
+engine::AnalyticsSystem& Analytics() {
+    return engine::Runtime::Current()->Get<engine::AnalyticsSystem>();
+}
+}  // namespace
+
+float AnalyticsEventHandler::CurrentBalance() {
+    // The stored coin count under the shop's key. Once the shop screen keeps the live balance
+    // (ShopPanel.Coins), this is the one place to read it from instead.
+    return static_cast<float>(engine::Prefs::Current().GetInt("Coins", 0));
+}
+
+void AnalyticsEventHandler::Awake() {
+    Analytics().SetContextProvider([] {
+        return engine::AnalyticsContext{.level = LevelController::CurrentLevelIndex(),
+                                        .balance = CurrentBalance()};
+    });
+}
+
+void AnalyticsEventHandler::OnDestroy() {
+    if (engine::Runtime* runtime = engine::Runtime::Current())
+        if (auto* analytics = runtime->Find<engine::AnalyticsSystem>())
+            analytics->SetContextProvider({});
+}
+
+void AnalyticsEventHandler::Start() {
+    try {
+        Analytics().Publisher().GameStarted();
+    } catch (...) {
+        // As with every call of the publisher's service: the game goes on without it.
+    }
+    EventManager* bus = EventManager::Instance();
+    if (!bus) {
+        engine::Log::Error("AnalyticsEventHandler on '" + GetName() +
+                           "': the scene has no EventManager");
+        return;
+    }
+    bus->AddListener("OnWin", {this, &AnalyticsEventHandler::OnWin});
+}
+
+void AnalyticsEventHandler::OnWin() {
+    AnalyticsEventManager::SendEvent("LevelComplete", CurrentBalance(),
+                                     AnalyticsEventManager::GetParameterDictionary(
+                                         "LevelIndex", LevelController::CurrentLevelIndex()));
+}
+
+}  // namespace game
