@@ -8,7 +8,7 @@ XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build play test bench asan format clean
+.PHONY: setup configure build play edit test bench asan format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -21,6 +21,11 @@ build: configure
 
 play: build
 	./$(BUILD_DIR)/apps/tiptoe
+
+# The level editor; LEVEL="Levels/Level4 Variant" opens that level.
+LEVEL ?= Levels/Level1 Variant
+edit: build
+	./$(BUILD_DIR)/tools/tiptoe-edit "$(LEVEL)"
 
 # Every test, the screenshot tests under a virtual X server.
 test: build

@@ -174,6 +174,15 @@ std::shared_ptr<Asset> Resources::LoadUncached(const std::string& path, std::typ
     return asset;
 }
 
+void Resources::Put(const std::string& path, std::shared_ptr<Asset> asset) {
+    if (!asset) {
+        cache_.erase("json|" + path);
+        return;
+    }
+    asset->SetPath(path);
+    cache_["json|" + path] = std::move(asset);
+}
+
 std::vector<std::string> Resources::ListFolder(const std::string& folder) const {
     std::vector<std::string> out;
     const fs::path dir = fs::path(root_) / folder;

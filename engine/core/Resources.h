@@ -49,6 +49,9 @@ public:
     std::shared_ptr<Asset> LoadAsset(const std::string& path, std::type_index type);
     std::shared_ptr<Template> LoadTemplate(const std::string& path);
     std::vector<std::string> ListFolder(const std::string& folder) const;
+    // Serves `asset` for a JSON path (a data asset or template) in place of its file, until
+    // replaced or unloaded: a tool's unsaved copy of a level, for instance. None removes it.
+    void Put(const std::string& path, std::shared_ptr<Asset> asset);
     // Drops cached assets that nothing else holds.
     int UnloadUnusedAssets();
     std::string FileFor(const std::string& path, std::string_view extension) const;

@@ -213,29 +213,11 @@ bool NavLevelBaker::BakeFile(const std::string& file, Resources& resources,
         error = file + ": not a JSON object";
         return false;
     }
-    if (!HasRootLevel(root)) {
-        error = file + ": components: the root object has no component of type \"Level\"";
-        return false;
-    }
-    std::set<std::string> skipped;
-    StripUnknown(root, skipped);
-
-    std::shared_ptr<Template> level;
-    try {
-        level = Template::Build(root, file, resources);
-    } catch (const AssetError& e) {
-        error = e.what();
-        return false;
-    }
-    const NavGeometry geometry = NavGeometryCollector::Collect(*level->Root(), settings);
+    Report local;
+    auto base64 = BakeJson(root, file, resources, settings, error, report ? report : &local);
+    if (!base64) return false;
     std::string bakeError;
-    auto data = NavMeshBaker::Bake(geometry, settings, bakeError);
-    if (!data) {
-        error = file + ": " + bakeError;
-        return false;
-    }
-    const std::vector<std::uint8_t> bytes = data->Serialize();
-    auto patched = SetLevelBytes(text, Base64::Encode(bytes), bakeError);
+    auto patched = SetLevelBytes(text, *base64, bakeError);
     if (!patched) {
         error = file + ": " + bakeError;
         return false;
@@ -260,12 +242,41 @@ bool NavLevelBaker::BakeFile(const std::string& file, Resources& resources,
         fs::remove(temp, ec);
         return false;
     }
+    return true;
+}
+
+std::optional<std::string> NavLevelBaker::BakeJson(const json& original, const std::string& file,
+                                                   Resources& resources, const NavBakeSettings& settings,
+                                                   std::string& error, Report* report) {
+    if (!original.is_object() || !HasRootLevel(original)) {
+        error = file + ": components: the root object has no component of type \"Level\"";
+        return std::nullopt;
+    }
+    json root = original;
+    std::set<std::string> skipped;
+    StripUnknown(root, skipped);
+
+    std::shared_ptr<Template> level;
+    try {
+        level = Template::Build(root, file, resources);
+    } catch (const AssetError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    const NavGeometry geometry = NavGeometryCollector::Collect(*level->Root(), settings);
+    std::string bakeError;
+    auto data = NavMeshBaker::Bake(geometry, settings, bakeError);
+    if (!data) {
+        error = file + ": " + bakeError;
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes = data->Serialize();
     if (report) {
         report->layers = static_cast<int>(data->layers.size());
         report->bytes = bytes.size();
         report->skippedTypes.assign(skipped.begin(), skipped.end());
     }
-    return true;
+    return Base64::Encode(bytes);
 }
 
 }  // namespace engine

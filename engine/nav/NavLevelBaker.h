@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/nav/NavMeshBaker.h"
 
 namespace engine {
@@ -27,6 +29,12 @@ public:
     static bool BakeFile(const std::string& file, Resources& resources,
                          const NavBakeSettings& settings, std::string& error,
                          Report* report = nullptr);
+
+    // Bakes a level template given as JSON (the text of `file`, or an editor's unsaved copy)
+    // and gives its navigation data as the Base64 text of the Level component's "bytes".
+    static std::optional<std::string> BakeJson(const nlohmann::json& root, const std::string& file,
+                                               Resources& resources, const NavBakeSettings& settings,
+                                               std::string& error, Report* report = nullptr);
 
     // `json` with the root Level component's "bytes" set to `base64` (added when missing).
     // None with `error` (no file name) when the text has no such component.

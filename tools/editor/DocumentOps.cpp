@@ -1,0 +1,312 @@
+#include "tools/editor/DocumentOps.h"
+
+#include <cctype>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "tools/editor/LiveLevel.h"
+
+namespace editor {
+
+namespace {
+
+Json& NodeOrThrow(Json& root, const NodePath& path) {
+    Json* n = NodeAt(root, path);
+    if (!n || !n->is_object()) throw std::invalid_argument("no such object in the level");
+    return *n;
+}
+
+Json Vec3(const engine::Vector3& v) { return Json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)}); }
+
+// Calls fn on every scene-object node of the subtree, the node first.
+void EachNode(Json& node, const std::function<void(Json&)>& fn) {
+    fn(node);
+    if (auto it = node.find("children"); it != node.end() && it->is_array())
+        for (Json& c : *it) EachNode(c, fn);
+}
+
+// Every "id" of the subtree: of its nodes and of their components.
+void CollectIds(Json& node, std::set<std::string>& out) {
+    EachNode(node, [&](Json& n) {
+        if (auto id = n.find("id"); id != n.end() && id->is_string()) out.insert(id->get<std::string>());
+        if (auto cs = n.find("components"); cs != n.end() && cs->is_array())
+            for (Json& c : *cs)
+                if (auto id = c.find("id"); id != c.end() && id->is_string()) out.insert(id->get<std::string>());
+    });
+}
+
+// Every place a reference can be written in a node: its components' fields and its overrides.
+void EachFieldValue(Json& node, const std::function<void(Json&)>& fn) {
+    EachNode(node, [&](Json& n) {
+        if (auto cs = n.find("components"); cs != n.end() && cs->is_array())
+            for (Json& c : *cs)
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (it.key() != "type" && it.key() != "id") fn(*it);
+        if (auto ov = n.find("overrides"); ov != n.end() && ov->is_object())
+            for (auto& [k, v] : ov->items()) fn(v);
+    });
+}
+
+bool IsRefTo(const Json& v, const std::set<std::string>& ids) {
+    return v.is_string() && v.get<std::string>().size() > 1 && v.get<std::string>()[0] == '#' &&
+           ids.count(v.get<std::string>().substr(1));
+}
+
+// Drops references to `ids` from a value: list items go, other places become none.
+void DropRefs(Json& v, const std::set<std::string>& ids) {
+    if (v.is_array()) {
+        Json kept = Json::array();
+        for (Json& e : v) {
+            if (IsRefTo(e, ids)) continue;
+            DropRefs(e, ids);
+            kept.push_back(std::move(e));
+        }
+        v = std::move(kept);
+    } else if (v.is_object()) {
+        for (auto& [k, e] : v.items()) {
+            if (IsRefTo(e, ids))
+                e = nullptr;
+            else
+                DropRefs(e, ids);
+        }
+    }
+}
+
+void RenameRefs(Json& v, const std::unordered_map<std::string, std::string>& renamed) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        if (s.size() > 1 && s[0] == '#')
+            if (auto it = renamed.find(s.substr(1)); it != renamed.end()) v = "#" + it->second;
+    } else if (v.is_array() || v.is_object()) {
+        for (auto& [k, e] : v.items()) RenameRefs(e, renamed);
+    }
+}
+
+std::string Unique(const std::string& base, const std::function<bool(const std::string&)>& taken) {
+    if (!taken(base)) return base;
+    for (int n = 2;; ++n)
+        if (std::string s = base + std::to_string(n); !taken(s)) return s;
+}
+
+std::string IdFromName(const std::string& name) {
+    std::string id;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c))) id += id.empty() ? static_cast<char>(std::tolower(c)) : c;
+    return id.empty() ? "object" : id;
+}
+
+Json& ChildrenOf(Json& node) {
+    if (!node.contains("children") || !node["children"].is_array()) node["children"] = Json::array();
+    return node["children"];
+}
+
+std::string UniqueChildName(Json& parent, const std::string& base) {
+    std::set<std::string> names;
+    for (Json& c : ChildrenOf(parent))
+        if (c.contains("name") && c["name"].is_string()) names.insert(c["name"].get<std::string>());
+    return Unique(base, [&](const std::string& s) { return names.count(s) > 0; });
+}
+
+// Sets the leaf at the end of `path` inside `container[first]`, or writes `whole` there when
+// the document has no value on the way.
+void SetInside(Json& container, const FieldPath& path, const Json& token, const Json& whole) {
+    const std::string& first = std::get<std::string>(path.front());
+    if (path.size() == 1) {
+        container[first] = token;
+        return;
+    }
+    Json* cur = container.contains(first) ? &container[first] : nullptr;
+    for (size_t i = 1; cur && i + 1 < path.size(); ++i) {
+        if (const auto* idx = std::get_if<size_t>(&path[i]))
+            cur = cur->is_array() && *idx < cur->size() ? &(*cur)[*idx] : nullptr;
+        else
+            cur = cur->is_object() && cur->contains(std::get<std::string>(path[i]))
+                      ? &(*cur)[std::get<std::string>(path[i])]
+                      : nullptr;
+    }
+    if (cur) {
+        const FieldStep& last = path.back();
+        if (const auto* idx = std::get_if<size_t>(&last); idx && cur->is_array() && *idx < cur->size()) {
+            (*cur)[*idx] = token;
+            return;
+        }
+        if (const auto* key = std::get_if<std::string>(&last); key && cur->is_object()) {
+            (*cur)[*key] = token;
+            return;
+        }
+    }
+    container[first] = whole;
+}
+
+}  // namespace
+
+void WriteField(Json& root, const ComponentPlace& place, const FieldPath& path, const Json& token,
+                const Json& whole) {
+    if (path.empty() || !std::holds_alternative<std::string>(path.front()))
+        throw std::invalid_argument("a field path starts with a field name");
+    Json& node = NodeOrThrow(root, place.node);
+    if (place.isTransform) {
+        if (!node.contains("transform") || !node["transform"].is_object()) node["transform"] = Json::object();
+        SetInside(node["transform"], path, token, whole);
+    } else if (place.ownIndex >= 0) {
+        Json& comps = node["components"];
+        if (!comps.is_array() || place.ownIndex >= static_cast<int>(comps.size()))
+            throw std::invalid_argument("the object has no such component");
+        SetInside(comps[static_cast<size_t>(place.ownIndex)], path, token, whole);
+    } else if (!place.overrideId.empty()) {
+        if (!node.contains("overrides") || !node["overrides"].is_object()) node["overrides"] = Json::object();
+        const std::string key = place.overrideId + "." + std::get<std::string>(path.front());
+        Json& overrides = node["overrides"];
+        // Overrides hold whole fields: a nested change rewrites the field entire unless an
+        // override of it is already there to change in place.
+        FieldPath inner = path;
+        inner.front() = key;
+        if (path.size() == 1 || overrides.contains(key))
+            SetInside(overrides, inner, token, whole);
+        else
+            overrides[key] = whole;
+    } else {
+        throw std::invalid_argument("this part of a template copy has no id to override it by");
+    }
+}
+
+void Rename(Json& root, const NodePath& node, const std::string& name) {
+    if (name.empty()) throw std::invalid_argument("a name cannot be empty");
+    NodeOrThrow(root, node)["name"] = name;
+}
+
+void SetActive(Json& root, const NodePath& node, bool active) {
+    Json& n = NodeOrThrow(root, node);
+    if (active && !n.contains("active")) return;
+    n["active"] = active;
+}
+
+void SetTransform(Json& root, const NodePath& node, const engine::Vector3& position,
+                  const std::optional<engine::Vector3>& euler) {
+    Json& n = NodeOrThrow(root, node);
+    if (!n.contains("transform") || !n["transform"].is_object()) n["transform"] = Json::object();
+    n["transform"]["position"] = Vec3(position);
+    if (euler) n["transform"]["rotation"] = Vec3(*euler);
+}
+
+NodePath Duplicate(Json& root, const NodePath& node) {
+    if (node.empty()) throw std::invalid_argument("the level's root cannot be duplicated");
+    Json copy = NodeOrThrow(root, node);
+    std::set<std::string> all, inCopy;
+    CollectIds(root, all);
+    CollectIds(copy, inCopy);
+    std::unordered_map<std::string, std::string> renamed;
+    for (const std::string& id : inCopy) {
+        const std::string fresh = Unique(id, [&](const std::string& s) { return all.count(s) > 0; });
+        all.insert(fresh);
+        renamed[id] = fresh;
+    }
+    EachNode(copy, [&](Json& n) {
+        if (n.contains("id") && n["id"].is_string()) n["id"] = renamed[n["id"].get<std::string>()];
+        if (n.contains("components") && n["components"].is_array())
+            for (Json& c : n["components"])
+                if (c.contains("id") && c["id"].is_string()) c["id"] = renamed[c["id"].get<std::string>()];
+    });
+    EachFieldValue(copy, [&](Json& v) { RenameRefs(v, renamed); });
+    NodePath parentPath(node.begin(), node.end() - 1);
+    Json& parent = NodeOrThrow(root, parentPath);
+    if (copy.contains("name") && copy["name"].is_string())
+        copy["name"] = UniqueChildName(parent, copy["name"].get<std::string>());
+    Json& kids = ChildrenOf(parent);
+    kids.insert(kids.begin() + node.back() + 1, std::move(copy));
+    NodePath out = node;
+    ++out.back();
+    return out;
+}
+
+void Delete(Json& root, const NodePath& node) {
+    if (node.empty()) throw std::invalid_argument("the level's root cannot be deleted");
+    std::set<std::string> ids;
+    CollectIds(NodeOrThrow(root, node), ids);
+    NodePath parentPath(node.begin(), node.end() - 1);
+    Json& kids = ChildrenOf(NodeOrThrow(root, parentPath));
+    kids.erase(kids.begin() + node.back());
+    if (!ids.empty()) EachFieldValue(root, [&](Json& v) {
+            if (IsRefTo(v, ids))
+                v = nullptr;
+            else
+                DropRefs(v, ids);
+        });
+}
+
+NodePath Reparent(Json& root, const NodePath& node, const NodePath& parent, int index) {
+    if (node.empty()) throw std::invalid_argument("the level's root cannot be moved");
+    if (parent.size() >= node.size() && std::equal(node.begin(), node.end(), parent.begin()))
+        throw std::invalid_argument("an object cannot go under itself");
+    NodeOrThrow(root, parent);
+    Json moved = NodeOrThrow(root, node);
+    NodePath oldParent(node.begin(), node.end() - 1);
+    Json& oldKids = ChildrenOf(NodeOrThrow(root, oldParent));
+    oldKids.erase(oldKids.begin() + node.back());
+    if (oldKids.empty()) NodeOrThrow(root, oldParent).erase("children");
+    // The new parent's path shifts when it came after the node under the same parent.
+    NodePath target = parent;
+    if (target.size() > oldParent.size() && std::equal(oldParent.begin(), oldParent.end(), target.begin()) &&
+        target[oldParent.size()] > node.back())
+        --target[oldParent.size()];
+    if (target == oldParent && index > node.back()) --index;
+    Json& kids = ChildrenOf(NodeOrThrow(root, target));
+    const int at = index < 0 || index > static_cast<int>(kids.size()) ? static_cast<int>(kids.size()) : index;
+    kids.insert(kids.begin() + at, std::move(moved));
+    target.push_back(at);
+    return target;
+}
+
+NodePath AddTemplate(Json& root, const NodePath& parent, const std::string& templatePath,
+                     const engine::Vector3& position, float yawDegrees) {
+    Json& p = NodeOrThrow(root, parent);
+    const size_t slash = templatePath.rfind('/');
+    const std::string base = slash == std::string::npos ? templatePath : templatePath.substr(slash + 1);
+    Json node = Json::object();
+    node["template"] = templatePath;
+    node["name"] = UniqueChildName(p, base);
+    node["transform"] = {{"position", Vec3(position)}, {"rotation", Vec3({0, yawDegrees, 0})}};
+    Json& kids = ChildrenOf(p);
+    kids.push_back(std::move(node));
+    NodePath out = parent;
+    out.push_back(static_cast<int>(kids.size()) - 1);
+    return out;
+}
+
+std::string EnsureId(Json& root, const NodePath& node, int component) {
+    Json& n = NodeOrThrow(root, node);
+    Json* target = &n;
+    std::string base = n.contains("name") && n["name"].is_string() ? IdFromName(n["name"].get<std::string>()) : "object";
+    if (component >= 0) {
+        if (!n.contains("components") || component >= static_cast<int>(n["components"].size()))
+            throw std::invalid_argument("the object has no such component");
+        target = &n["components"][static_cast<size_t>(component)];
+        if ((*target).contains("type") && (*target)["type"].is_string())
+            base += (*target)["type"].get<std::string>();
+    }
+    if (target->contains("id") && (*target)["id"].is_string()) return (*target)["id"].get<std::string>();
+    std::set<std::string> all;
+    CollectIds(root, all);
+    const std::string id = Unique(base, [&](const std::string& s) { return all.count(s) > 0; });
+    (*target)["id"] = id;
+    return id;
+}
+
+std::optional<NodePath> FindByName(const Json& root, const std::string& name) {
+    std::function<std::optional<NodePath>(const Json&, NodePath)> walk =
+        [&](const Json& n, NodePath path) -> std::optional<NodePath> {
+        if (n.contains("name") && n["name"] == name) return path;
+        if (auto it = n.find("children"); it != n.end() && it->is_array())
+            for (size_t i = 0; i < it->size(); ++i) {
+                NodePath p = path;
+                p.push_back(static_cast<int>(i));
+                if (auto found = walk((*it)[i], p)) return found;
+            }
+        return std::nullopt;
+    };
+    return walk(root, {});
+}
+
+}  // namespace editor

@@ -1,0 +1,218 @@
+#include "tools/editor/EditorSession.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Component.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavLevelBaker.h"
+#include "tools/editor/FieldCodec.h"
+
+namespace editor {
+
+namespace fs = std::filesystem;
+
+std::string AssetsRootOf(const std::string& file) {
+    const fs::path p = fs::absolute(file);
+    for (fs::path dir = p.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (dir.filename() == "Levels") return dir.parent_path().string();
+    return p.parent_path().string();
+}
+
+void EditorSession::Open(const std::string& fileOrPath) {
+    std::string file = fileOrPath;
+    if (!fs::is_regular_file(file)) file = runtime_.GetResources().FileFor(fileOrPath, ".json");
+    LevelDocument doc = LevelDocument::Load(file);
+    if (!doc.IsSceneNode()) throw engine::AssetError(file + ": not a level or template (it has a \"type\")");
+    std::optional<LevelDocument> previous = std::move(doc_);
+    doc_ = std::move(doc);
+    builtRevision_ = -1;
+    if (const std::string error = Build(); !error.empty()) {
+        doc_ = std::move(previous);
+        builtRevision_ = -1;
+        if (doc_) Build();
+        throw engine::AssetError(error);
+    }
+    selection.reset();
+}
+
+std::string EditorSession::Build() {
+    try {
+        live_.Build(*doc_, runtime_);
+        builtRevision_ = doc_->Revision();
+        buildError_.clear();
+    } catch (const engine::AssetError& e) {
+        buildError_ = e.what();
+    } catch (const nlohmann::json::exception& e) {
+        buildError_ = doc_->File() + ": " + e.what();
+    }
+    return buildError_;
+}
+
+std::string EditorSession::Sync() {
+    if (!doc_ || doc_->Revision() == builtRevision_) return {};
+    const std::string error = Build();
+    if (!error.empty() && doc_->CanUndo()) {
+        // Take the last step back: the level must stay loadable.
+        doc_->Undo();
+        doc_->DiscardRedo();
+        Build();
+    }
+    return error;
+}
+
+std::string EditorSession::Edit(const std::function<void(Json&)>& change, const std::string& mergeKey,
+                                bool deferBuild) {
+    if (!doc_) return "no level is open";
+    try {
+        doc_->Edit(change, mergeKey);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return deferBuild ? std::string() : Sync();
+}
+
+bool EditorSession::Undo() {
+    if (!doc_ || !doc_->Undo()) return false;
+    Sync();
+    if (selection && !doc_->Node(*selection)) selection.reset();
+    return true;
+}
+
+bool EditorSession::Redo() {
+    if (!doc_ || !doc_->Redo()) return false;
+    Sync();
+    if (selection && !doc_->Node(*selection)) selection.reset();
+    return true;
+}
+
+void EditorSession::Save(const std::string& file) {
+    if (!doc_) throw engine::AssetError("no level is open");
+    doc_->Save(file);
+}
+
+engine::SceneObject* EditorSession::Selected() const {
+    return selection ? live_.ObjectAt(*selection) : nullptr;
+}
+
+std::string EditorSession::ApplyFieldChange(engine::Component& component, const FieldChange& change) {
+    auto place = live_.PlaceOf(&component);
+    if (!place || !place->Writable()) return "this part of a template copy has no id to override it by";
+    Json token = change.token;
+    std::string idGiven;
+    if (change.giveId) {
+        // The id goes into the document in the same step as the reference to it.
+        Json probe = doc_->Root();
+        idGiven = change.giveId(probe);
+        live_.NoteId(change.target, idGiven);
+        token = "#" + idGiven;
+    }
+    const Json whole = EncodeField(component, std::get<std::string>(change.path.front()), live_);
+    const std::string mergeKey = "field:" + std::to_string(reinterpret_cast<std::uintptr_t>(&component)) + ":" +
+                                 Json(change.path.size()).dump() + std::get<std::string>(change.path.front());
+    const bool continuous = token.is_number() || token.is_array();
+    // The live objects stay as they are until the caller syncs: it may still be drawing them.
+    return Edit(
+        [&](Json& root) {
+            if (change.giveId) change.giveId(root);
+            if (change.wholeField)
+                WriteField(root, *place, {change.path.front()}, whole, whole);
+            else
+                WriteField(root, *place, change.path, token, whole);
+        },
+        continuous ? mergeKey : std::string(), true);
+}
+
+namespace {
+float Snap(float v, float grid) { return grid > 0 ? std::round(v / grid) * grid : v; }
+}  // namespace
+
+std::string EditorSession::Drop(const std::string& templatePath, engine::Vector3 p, float grid, float yaw) {
+    if (!doc_) return "no level is open";
+    p.x = Snap(p.x, grid);
+    p.z = Snap(p.z, grid);
+    engine::SceneObject* root = live_.Root();
+    const engine::Vector3 local = root ? root->GetTransform()->InverseTransformPoint(p) : p;
+    NodePath added;
+    const std::string error = Edit([&](Json& doc) { added = AddTemplate(doc, {}, templatePath, local, yaw); });
+    if (error.empty()) selection = added;
+    return error;
+}
+
+std::string EditorSession::MoveSelection(engine::Vector3 p, float grid, const std::string& mergeKey) {
+    engine::SceneObject* o = Selected();
+    if (!o || selection->empty()) return "select an object of the level first";
+    engine::Transform* t = o->GetTransform();
+    p.x = Snap(p.x, grid);
+    p.z = Snap(p.z, grid);
+    p.y = t->Position().y;
+    engine::Transform* parent = t->Parent();
+    const engine::Vector3 local = parent ? parent->InverseTransformPoint(p) : p;
+    t->SetLocalPosition(local);
+    const NodePath path = *selection;
+    return Edit([&](Json& doc) { SetTransform(doc, path, local); }, mergeKey, !mergeKey.empty());
+}
+
+std::string EditorSession::TurnSelection(float yaw, float step, const std::string& mergeKey) {
+    engine::SceneObject* o = Selected();
+    if (!o || selection->empty()) return "select an object of the level first";
+    engine::Transform* t = o->GetTransform();
+    if (step > 0) yaw = std::round(yaw / step) * step;
+    const engine::Quaternion world = engine::math::Euler(0, yaw, 0);
+    engine::Transform* parent = t->Parent();
+    const engine::Quaternion local = parent ? glm::inverse(parent->Rotation()) * world : world;
+    t->SetLocalRotation(local);
+    const NodePath path = *selection;
+    const Json euler = Token(local);
+    const engine::Vector3 e{euler[0].get<float>(), euler[1].get<float>(), euler[2].get<float>()};
+    const engine::Vector3 position = t->LocalPosition();
+    return Edit([&](Json& doc) { SetTransform(doc, path, position, e); }, mergeKey, !mergeKey.empty());
+}
+
+std::string EditorSession::DuplicateSelection() {
+    if (!selection || selection->empty()) return "select an object of the level first";
+    NodePath copy;
+    const NodePath path = *selection;
+    const std::string error = Edit([&](Json& doc) { copy = Duplicate(doc, path); });
+    if (error.empty()) selection = copy;
+    return error;
+}
+
+std::string EditorSession::DeleteSelection() {
+    if (!selection || selection->empty()) return "select an object of the level first";
+    const NodePath path = *selection;
+    const std::string error = Edit([&](Json& doc) { Delete(doc, path); });
+    if (error.empty()) selection.reset();
+    return error;
+}
+
+engine::NavBakeSettings EditorSession::DefaultBakeSettings() {
+    engine::NavBakeSettings s;
+    // Floors on the default layer; walls (layer 10) block, so paths go round them.
+    s.walkableLayers = 1u << 0;
+    s.obstacleLayers = 1u << 10;
+    return s;
+}
+
+std::string EditorSession::Bake(const engine::NavBakeSettings& settings) {
+    if (!doc_) return "no level is open";
+    std::string error;
+    const nlohmann::json plain = nlohmann::json::parse(doc_->Root().dump());
+    auto base64 = engine::NavLevelBaker::BakeJson(plain, doc_->File(), runtime_.GetResources(), settings, error);
+    if (!base64) return error;
+    return Edit([&](Json& root) {
+        for (Json& c : root["components"])
+            if (c.is_object() && c.value("type", "") == "Level") {
+                c["bytes"] = *base64;
+                return;
+            }
+    });
+}
+
+}  // namespace editor

@@ -1,0 +1,394 @@
+#include "tools/editor/ui/EditorApp.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+
+namespace editor {
+
+using engine::Vector3;
+
+EditorApp::EditorApp(engine::Runtime& runtime, EditorOptions options)
+    : runtime_(runtime), renderer_(runtime.Get<engine::Renderer>()), options_(std::move(options)), session_(runtime) {}
+
+EditorApp::~EditorApp() {
+    if (overlayToken_) renderer_.RemoveOverlay(overlayToken_);
+    if (eventToken_) runtime_.Get<engine::InputSystem>().RemoveEventListener(eventToken_);
+    if (ImGui::GetCurrentContext()) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+}
+
+void EditorApp::Report(const std::string& message) {
+    status_ = message;
+    if (!message.empty()) engine::Log::Info("tiptoe-edit: " + message);
+}
+
+void EditorApp::Open(const std::string& level) {
+    try {
+        session_.Open(level);
+        Report("opened " + session_.Doc().File());
+        FrameLevel();
+    } catch (const engine::AssetError& e) {
+        Report(e.what());
+    }
+}
+
+void EditorApp::SaveDoc() {
+    if (!session_.IsOpen()) return;
+    try {
+        session_.Save();
+        Report("saved " + session_.Doc().File());
+    } catch (const engine::AssetError& e) {
+        Report(e.what());
+    }
+}
+
+void EditorApp::BakeDoc() {
+    const std::string error = session_.Bake(EditorSession::DefaultBakeSettings());
+    Report(error.empty() ? "navmesh baked" : error);
+}
+
+int EditorApp::Run() {
+    auto& input = runtime_.Get<engine::InputSystem>();
+    if (!renderer_.OpenWindow({.width = 1280, .height = 800, .hidden = options_.hidden, .title = "Tiptoe level editor"})) {
+        std::fprintf(stderr, "tiptoe-edit: cannot open the window (no display? try xvfb-run)\n");
+        return 1;
+    }
+    engine::Window* window = renderer_.GetWindow();
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the layout is the editor's, not a file's
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 4;
+    ImGui_ImplSDL2_InitForOpenGL(window->Handle(), SDL_GL_GetCurrentContext());
+    ImGui_ImplOpenGL3_Init(window->IsGles() ? "#version 300 es" : "#version 330 core");
+    eventToken_ = input.AddEventListener([this](const SDL_Event& e) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT) quit_ = true;
+    });
+    overlayToken_ = renderer_.AddOverlay(1 << 20, [](int, int) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+
+    // The editor's own camera and light; they belong to no level and are never saved.
+    engine::SceneObject* cam = engine::SceneObject::Create("EditorCamera");
+    camera_ = cam->AddComponent<engine::Camera>();
+    camera_->fieldOfView = 50;
+    camera_->backgroundColor = {0.62f, 0.78f, 0.92f, 1};
+    cameraObject_ = cam;
+    engine::SceneObject* sun = engine::SceneObject::Create("EditorSun");
+    sun->GetTransform()->SetLocalEulerAngles({55, -35, 0});
+    sun->AddComponent<engine::Light>()->intensity = 1.0f;
+    sun_ = sun;
+
+    const std::string root = runtime_.GetResources().Root();
+    templates_ = TemplatePaths(root);
+    templates_.erase(std::remove_if(templates_.begin(), templates_.end(),
+                                    [](const std::string& p) {
+                                        return p.rfind("Levels/", 0) == 0 || p.rfind("Scenes/", 0) == 0;
+                                    }),
+                     templates_.end());
+    levels_ = TemplatePaths(root, "Levels");
+    if (!options_.level.empty()) Open(options_.level);
+    if (!options_.select.empty() && session_.IsOpen())
+        if (auto found = FindByName(session_.Doc().Root(), options_.select)) session_.selection = found;
+
+    bool shotDone = false;
+    if (!options_.screenshot.empty())
+        renderer_.RequestScreenshot(options_.screenshot, options_.screenshotFrame, [&](bool ok) {
+            shotDone = true;
+            if (!ok) Report("no screenshot written to " + options_.screenshot);
+        });
+
+    int exitCode = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!quit_ && !runtime_.QuitRequested()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = std::min(0.1f, static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()));
+        last = now;
+        if (playing_) {
+            // The game runs whole frames; the panels still draw over it.
+            BeginUi();
+            DrawMenu();
+            DrawStatus();
+            ImGui::Render();
+            runtime_.Step(options_.hidden ? 1.0f / 60 : dt);
+        } else {
+            input.BeginFrame();
+            BeginUi();
+            HandleShortcuts();
+            DrawMenu();
+            DrawHierarchy();
+            DrawPalette();
+            DrawInspector();
+            DrawStatus();
+            HandleViewport();
+            DrawOverlays();
+            ImGui::Render();
+            // Edits made while a widget is held (a drag) wait for its release to rebuild.
+            if (!ImGui::IsAnyItemActive() && drag_ == Drag::None && session_.IsOpen()) {
+                session_.Doc().EndMerge();
+                if (const std::string error = session_.Sync(); !error.empty()) Report(error);
+            }
+            UpdateCamera();
+            runtime_.GetTime().frameCount++;
+            renderer_.Render();
+        }
+        if (shotDone) break;
+    }
+    if (!options_.screenshot.empty() && !shotDone) exitCode = 1;
+    if (playing_) StopPlay();
+    return exitCode;
+}
+
+void EditorApp::BeginUi() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+}
+
+void EditorApp::HandleShortcuts() {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool ctrl = io.KeyCtrl;
+    // The SDL backend of this ImGui keeps keys by scancode.
+    auto pressed = [](SDL_Scancode sc) { return ImGui::IsKeyPressed(sc, false); };
+    if (io.WantTextInput) return;
+    if (ctrl && pressed(SDL_SCANCODE_Z)) {
+        if (io.KeyShift ? session_.Redo() : session_.Undo()) Report(io.KeyShift ? "redone" : "undone");
+    }
+    if (ctrl && pressed(SDL_SCANCODE_Y) && session_.Redo()) Report("redone");
+    if (ctrl && pressed(SDL_SCANCODE_S)) SaveDoc();
+    if (ctrl && pressed(SDL_SCANCODE_B)) BakeDoc();
+    if (ctrl && pressed(SDL_SCANCODE_D)) Report(session_.DuplicateSelection());
+    if (pressed(SDL_SCANCODE_DELETE)) Report(session_.DeleteSelection());
+    if (pressed(SDL_SCANCODE_F)) FrameLevel();
+    if (pressed(SDL_SCANCODE_ESCAPE)) brush_.clear();
+    if (pressed(SDL_SCANCODE_F5)) StartPlay();
+}
+
+void EditorApp::DrawMenu() {
+    if (!ImGui::BeginMainMenuBar()) return;
+    if (ImGui::BeginMenu("File")) {
+        if (ImGui::BeginMenu("Open level")) {
+            for (const std::string& l : levels_)
+                if (ImGui::MenuItem(l.c_str())) Open(l);
+            ImGui::EndMenu();
+        }
+        if (ImGui::MenuItem("Save", "Ctrl+S", false, session_.IsOpen())) SaveDoc();
+        if (ImGui::MenuItem("Quit")) quit_ = true;
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit")) {
+        const bool open = session_.IsOpen();
+        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, open && session_.Doc().CanUndo())) session_.Undo();
+        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, open && session_.Doc().CanRedo())) session_.Redo();
+        if (ImGui::MenuItem("Duplicate", "Ctrl+D", false, open)) Report(session_.DuplicateSelection());
+        if (ImGui::MenuItem("Delete", "Del", false, open)) Report(session_.DeleteSelection());
+        ImGui::Separator();
+        ImGui::MenuItem("Snap to grid", nullptr, &snap_);
+        ImGui::SetNextItemWidth(80);
+        ImGui::DragFloat("Grid", &grid_, 0.05f, 0.1f, 4.0f, "%.2f m");
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("View")) {
+        ImGui::MenuItem("View cones", nullptr, &showCones_);
+        ImGui::MenuItem("Trigger volumes", nullptr, &showTriggers_);
+        ImGui::MenuItem("Navmesh", nullptr, &showNavmesh_);
+        ImGui::MenuItem("Patrol paths", nullptr, &showPaths_);
+        ImGui::MenuItem("Grid", nullptr, &showGrid_);
+        if (ImGui::MenuItem("Frame the level", "F")) FrameLevel();
+        ImGui::EndMenu();
+    }
+    if (ImGui::MenuItem("Bake navmesh (Ctrl+B)", nullptr, false, session_.IsOpen() && !playing_)) BakeDoc();
+    if (!playing_ && ImGui::MenuItem("Play (F5)", nullptr, false, session_.IsOpen())) StartPlay();
+    if (playing_ && ImGui::MenuItem("Stop playing")) StopPlay();
+    if (session_.IsOpen())
+        ImGui::TextDisabled("  %s%s", session_.Doc().File().c_str(), session_.Doc().Dirty() ? "  (changed)" : "");
+    ImGui::EndMainMenuBar();
+}
+
+void EditorApp::DrawStatus() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos({vp->Pos.x + 270, vp->Pos.y + vp->Size.y - 30});
+    ImGui::SetNextWindowSize({vp->Size.x - 270 - 340, 30});
+    ImGui::Begin("##status", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
+    std::string line = status_;
+    if (!brush_.empty()) line = "click the floor to place " + brush_ + " (Esc: stop)";
+    ImGui::TextUnformatted(line.c_str());
+    ImGui::End();
+}
+
+// --- Camera and the mouse on the level ------------------------------------------------------
+
+void EditorApp::UpdateCamera() {
+    if (!camera_) return;
+    const engine::Quaternion rot = engine::math::Euler(pitch_, yaw_, 0);
+    const Vector3 back = rot * Vector3(0, 0, -distance_);
+    cameraObject_->GetTransform()->SetPositionAndRotation(focus_ + back, rot);
+}
+
+void EditorApp::FrameLevel() {
+    engine::SceneObject* root = session_.Live().Root();
+    if (!root) return;
+    bool any = false;
+    Vector3 lo(0), hi(0);
+    for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>()) {
+        const engine::Bounds b = r->WorldBounds();
+        const Vector3 bmin = b.center - b.extents, bmax = b.center + b.extents;
+        lo = any ? glm::min(lo, bmin) : bmin;
+        hi = any ? glm::max(hi, bmax) : bmax;
+        any = true;
+    }
+    if (!any) return;
+    focus_ = (lo + hi) * 0.5f;
+    focus_.y = 0;
+    distance_ = std::max(6.0f, glm::length(hi - lo) * 1.05f);
+}
+
+std::optional<Vector3> EditorApp::GroundPoint() const {
+    if (!camera_) return std::nullopt;
+    const ImGuiIO& io = ImGui::GetIO();
+    const float x = io.MousePos.x * io.DisplayFramebufferScale.x;
+    const float y = (io.DisplaySize.y - io.MousePos.y) * io.DisplayFramebufferScale.y;
+    const engine::Ray ray = camera_->ScreenPointToRay({x, y, 0});
+    if (std::abs(ray.direction.y) < 1e-5f) return std::nullopt;
+    const float t = -ray.origin.y / ray.direction.y;
+    if (t <= 0) return std::nullopt;
+    return ray.GetPoint(t);
+}
+
+engine::SceneObject* EditorApp::Pick() const {
+    engine::SceneObject* root = session_.Live().Root();
+    if (!root || !camera_) return nullptr;
+    const ImGuiIO& io = ImGui::GetIO();
+    const engine::Ray ray = camera_->ScreenPointToRay(
+        {io.MousePos.x * io.DisplayFramebufferScale.x, (io.DisplaySize.y - io.MousePos.y) * io.DisplayFramebufferScale.y, 0});
+    float best = 1e30f;
+    engine::SceneObject* hit = nullptr;
+    for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>()) {
+        const engine::Bounds b = r->WorldBounds();
+        // Slab test against the renderer's box.
+        float t0 = 0, t1 = 1e30f;
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; ++a) {
+            const float lo = b.center[a] - b.extents[a], hi = b.center[a] + b.extents[a];
+            if (std::abs(ray.direction[a]) < 1e-8f) {
+                miss = ray.origin[a] < lo || ray.origin[a] > hi;
+                continue;
+            }
+            float ta = (lo - ray.origin[a]) / ray.direction[a], tb = (hi - ray.origin[a]) / ray.direction[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            miss = t0 > t1;
+        }
+        // The floor is under everything: anything standing on it wins at equal distance.
+        const float size = glm::length(b.extents);
+        if (!miss && t0 + size * 0.02f < best) {
+            best = t0 + size * 0.02f;
+            hit = r->GetSceneObject();
+        }
+    }
+    return hit;
+}
+
+void EditorApp::HandleViewport() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (!session_.IsOpen()) return;
+    if (io.MouseWheel != 0 && !io.WantCaptureMouse) distance_ = std::clamp(distance_ * std::pow(0.9f, io.MouseWheel), 2.0f, 120.0f);
+    if (drag_ == Drag::None && !io.WantCaptureMouse) {
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) drag_ = Drag::Orbit;
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) drag_ = Drag::Pan;
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            if (!brush_.empty()) {
+                if (auto p = GroundPoint()) {
+                    const std::string error = session_.Drop(brush_, *p, snap_ ? grid_ : 0);
+                    Report(error.empty() ? "placed " + brush_ : error);
+                }
+            } else if (auto pathNode = PickPathNode(); pathNode || Pick()) {
+                const auto node = pathNode ? pathNode : session_.Live().NodeOf(Pick());
+                const bool again = node && session_.selection == node;
+                session_.selection = node;
+                engine::SceneObject* sel = session_.Selected();
+                if (sel && node && !node->empty()) {
+                    const auto ground = GroundPoint();
+                    drag_ = io.KeyShift ? Drag::Turn : Drag::Move;
+                    dragOffset_ = ground ? sel->GetTransform()->Position() - *ground : Vector3(0);
+                    dragStartYaw_ = sel->GetTransform()->EulerAngles().y;
+                    dragStartMouseX_ = io.MousePos.x;
+                    (void)again;
+                }
+            } else {
+                session_.selection.reset();
+            }
+        }
+    }
+    const ImVec2 delta = io.MouseDelta;
+    switch (drag_) {
+        case Drag::Orbit:
+            yaw_ += delta.x * 0.3f;
+            pitch_ = std::clamp(pitch_ + delta.y * 0.3f, 10.0f, 89.0f);
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Right)) drag_ = Drag::None;
+            break;
+        case Drag::Pan: {
+            const engine::Quaternion rot = engine::math::Euler(0, yaw_, 0);
+            focus_ += rot * Vector3(-delta.x, 0, delta.y) * (distance_ * 0.0015f);
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Middle)) drag_ = Drag::None;
+            break;
+        }
+        case Drag::Move:
+            if (delta.x != 0 || delta.y != 0)
+                if (auto p = GroundPoint()) session_.MoveSelection(*p + dragOffset_, snap_ ? grid_ : 0, "drag");
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
+            break;
+        case Drag::Turn:
+            if (delta.x != 0)
+                session_.TurnSelection(dragStartYaw_ + (io.MousePos.x - dragStartMouseX_) * 0.5f, snap_ ? 15.0f : 0, "turn");
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
+            break;
+        case Drag::None:
+            break;
+    }
+}
+
+const std::vector<std::string>& EditorApp::AssetsOf(std::type_index type) {
+    auto it = assetLists_.find(type);
+    if (it != assetLists_.end()) return it->second;
+    std::vector<std::string>& out = assetLists_[type];
+    namespace fs = std::filesystem;
+    engine::Resources& resources = runtime_.GetResources();
+    const fs::path base(resources.Root());
+    std::error_code ec;
+    for (auto f = fs::recursive_directory_iterator(base, ec); !ec && f != fs::recursive_directory_iterator(); f.increment(ec)) {
+        if (!f->is_regular_file()) continue;
+        std::string path = fs::relative(f->path(), base, ec).replace_extension().generic_string();
+        if (std::find(out.begin(), out.end(), path) != out.end()) continue;
+        try {
+            if (resources.LoadAsset(path, type)) out.push_back(path);
+        } catch (const std::exception&) {
+            // Not an asset of this class.
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace editor

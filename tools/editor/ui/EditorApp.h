@@ -1,0 +1,112 @@
+#pragma once
+
+// tiptoe-edit's window: the game's renderer draws the open level from an editor camera, and
+// Dear ImGui panels draw over it as one of the renderer's overlays. The level itself never
+// runs while it is edited (no Start, no Update); a play-test runs a copy of it in the game's
+// main scene and puts the level back as it was afterwards.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "tools/editor/EditorSession.h"
+
+struct SDL_Window;
+
+namespace engine {
+class Camera;
+class Renderer;
+class Runtime;
+class SceneObject;
+class Template;
+}  // namespace engine
+
+namespace editor {
+
+struct EditorOptions {
+    std::string level;       // file or resources path; empty opens nothing
+    std::string screenshot;  // write this frame as PNG and quit
+    int screenshotFrame = 10;
+    std::string select;  // name of an object to select at the start
+    bool hidden = false;
+    bool autoplay = false;  // play-tests are played by the bot
+};
+
+class EditorApp {
+public:
+    EditorApp(engine::Runtime& runtime, EditorOptions options);
+    ~EditorApp();
+    // Runs until the window closes; the exit code.
+    int Run();
+
+private:
+    // Frame parts.
+    void BeginUi();
+    void DrawMenu();
+    void DrawHierarchy();
+    void DrawHierarchyNode(const Json& node, const NodePath& path);
+    void DrawInspector();
+    void DrawPalette();
+    void DrawStatus();
+    void DrawOverlays();
+    void HandleShortcuts();
+    void HandleViewport();
+    void UpdateCamera();
+    void FrameLevel();
+
+    // Play-tests.
+    void StartPlay();
+    void StopPlay();
+
+    void Report(const std::string& message);
+    void Open(const std::string& level);
+    void SaveDoc();
+    void BakeDoc();
+    std::optional<engine::Vector3> GroundPoint() const;
+    engine::SceneObject* Pick() const;
+    // The patrol node under the pointer, if any.
+    std::optional<NodePath> PickPathNode() const;
+    const std::vector<std::string>& AssetsOf(std::type_index type);
+
+    engine::Runtime& runtime_;
+    engine::Renderer& renderer_;
+    EditorOptions options_;
+    EditorSession session_;
+    engine::Ref<engine::SceneObject> cameraObject_, sun_;
+    engine::Camera* camera_ = nullptr;
+    int overlayToken_ = 0, eventToken_ = 0;
+    bool quit_ = false;
+
+    // Camera orbit about a point of the ground.
+    engine::Vector3 focus_{0, 0, 0};
+    float yaw_ = 0, pitch_ = 55, distance_ = 16;
+
+    // Tools.
+    std::string brush_;  // template to drop at the next click on the floor
+    float grid_ = 0.5f;
+    bool snap_ = true;
+    enum class Drag { None, Move, Turn, Orbit, Pan } drag_ = Drag::None;
+    engine::Vector3 dragOffset_{0};
+    float dragStartYaw_ = 0, dragStartMouseX_ = 0;
+    bool showCones_ = true, showTriggers_ = true, showNavmesh_ = true, showPaths_ = true, showGrid_ = true;
+    std::string renaming_;
+    bool startRename_ = false;
+
+    std::string status_;
+    std::vector<std::string> templates_;
+    std::vector<std::string> levels_;
+    std::map<std::type_index, std::vector<std::string>> assetLists_;
+    std::vector<engine::Vector3> navLines_;  // the baked navmesh's polygon edges, in pairs
+    int navRevision_ = -1;
+
+    // A play-test: the level as built from the document, served in place of its file.
+    bool playing_ = false;
+    std::shared_ptr<engine::Template> playLevel_;
+};
+
+}  // namespace editor

@@ -1,0 +1,187 @@
+// The editor's panels: the level's hierarchy, the inspector of the selection and the palette
+// of templates.
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <map>
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+#include "tools/editor/ui/EditorApp.h"
+#include "tools/editor/ui/InspectorVisitor.h"
+
+namespace editor {
+
+namespace {
+
+std::string NodeLabel(const Json& node) {
+    if (node.contains("name") && node["name"].is_string()) return node["name"].get<std::string>();
+    if (node.contains("template") && node["template"].is_string()) return node["template"].get<std::string>();
+    return "(unnamed)";
+}
+
+constexpr const char* kNodePayload = "TIPTOE_NODE";
+
+}  // namespace
+
+void EditorApp::DrawHierarchy() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float top = ImGui::GetFrameHeight();
+    ImGui::SetNextWindowPos({vp->Pos.x, vp->Pos.y + top}, ImGuiCond_Once);
+    ImGui::SetNextWindowSize({270, (vp->Size.y - top) * 0.6f}, ImGuiCond_Once);
+    ImGui::Begin("Hierarchy");
+    if (session_.IsOpen()) {
+        // Edits made while the tree is drawn replace the document: walk a copy.
+        const Json root = session_.Doc().Root();
+        DrawHierarchyNode(root, {});
+    } else {
+        ImGui::TextWrapped("File > Open level");
+    }
+    ImGui::End();
+}
+
+void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
+    ImGui::PushID(static_cast<int>(std::hash<std::string>{}(Json(path).dump())));
+    const bool hasKids = node.contains("children") && node["children"].is_array() && !node["children"].empty();
+    const bool isTemplate = node.contains("template");
+    bool active = !node.contains("active") || node["active"] == true;
+    if (!path.empty()) {
+        if (ImGui::Checkbox("##on", &active)) Report(session_.Edit([&](Json& r) { SetActive(r, path, active); }));
+        ImGui::SameLine();
+    }
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (path.size() < 1) flags |= ImGuiTreeNodeFlags_DefaultOpen;
+    if (!hasKids) flags |= ImGuiTreeNodeFlags_Leaf;
+    if (session_.selection == path) flags |= ImGuiTreeNodeFlags_Selected;
+    std::string label = NodeLabel(node);
+    if (isTemplate) label += "  [" + node["template"].get<std::string>() + "]";
+    if (!active) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool open = ImGui::TreeNodeEx("##node", flags, "%s", label.c_str());
+    if (!active) ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) session_.selection = path;
+
+    // Drag an object onto another to make it that one's child.
+    if (!path.empty() && ImGui::BeginDragDropSource()) {
+        ImGui::SetDragDropPayload(kNodePayload, path.data(), path.size() * sizeof(int));
+        ImGui::Text("%s", label.c_str());
+        ImGui::EndDragDropSource();
+    }
+    if (ImGui::BeginDragDropTarget()) {
+        if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kNodePayload)) {
+            const int* ints = static_cast<const int*>(p->Data);
+            NodePath moved(ints, ints + p->DataSize / static_cast<int>(sizeof(int)));
+            NodePath target = path;
+            NodePath result;
+            const std::string error = session_.Edit([&](Json& r) { result = Reparent(r, moved, target); });
+            if (error.empty()) session_.selection = result;
+            Report(error.empty() ? "moved under " + NodeLabel(node) : error);
+        }
+        ImGui::EndDragDropTarget();
+    }
+    if (ImGui::BeginPopupContextItem()) {
+        session_.selection = path;
+        if (!path.empty()) {
+            if (ImGui::MenuItem("Rename")) startRename_ = true;
+            if (ImGui::MenuItem("Duplicate", "Ctrl+D")) Report(session_.DuplicateSelection());
+            if (ImGui::MenuItem("Delete", "Del")) Report(session_.DeleteSelection());
+        }
+        ImGui::EndPopup();
+    }
+    if (open) {
+        if (hasKids) {
+            const Json& kids = node["children"];
+            for (size_t i = 0; i < kids.size(); ++i) {
+                NodePath child = path;
+                child.push_back(static_cast<int>(i));
+                DrawHierarchyNode(kids[i], child);
+            }
+        }
+        ImGui::TreePop();
+    }
+    ImGui::PopID();
+}
+
+void EditorApp::DrawPalette() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float top = ImGui::GetFrameHeight();
+    const float y = vp->Pos.y + top + (vp->Size.y - top) * 0.6f;
+    ImGui::SetNextWindowPos({vp->Pos.x, y}, ImGuiCond_Once);
+    ImGui::SetNextWindowSize({270, vp->Pos.y + vp->Size.y - y}, ImGuiCond_Once);
+    ImGui::Begin("Templates");
+    ImGui::TextDisabled("pick one, then click the floor");
+    std::map<std::string, std::vector<std::string>> byFolder;
+    for (const std::string& t : templates_) {
+        const size_t slash = t.find('/');
+        byFolder[slash == std::string::npos ? "" : t.substr(0, slash)].push_back(t);
+    }
+    for (const auto& [folder, items] : byFolder) {
+        if (!ImGui::CollapsingHeader(folder.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
+        for (const std::string& t : items)
+            if (ImGui::Selectable(t.c_str() + folder.size() + 1, brush_ == t)) brush_ = brush_ == t ? "" : t;
+    }
+    ImGui::End();
+}
+
+void EditorApp::DrawInspector() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float top = ImGui::GetFrameHeight();
+    ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x - 340, vp->Pos.y + top}, ImGuiCond_Once);
+    ImGui::SetNextWindowSize({340, vp->Size.y - top}, ImGuiCond_Once);
+    ImGui::Begin("Inspector");
+    engine::SceneObject* o = session_.Selected();
+    const Json* found = session_.selection && session_.IsOpen() ? session_.Doc().Node(*session_.selection) : nullptr;
+    const Json copy = found ? *found : Json();
+    const Json* node = found ? &copy : nullptr;
+    if (!o || !node) {
+        ImGui::TextDisabled("Select an object in the hierarchy or the view.");
+        ImGui::End();
+        return;
+    }
+    const NodePath path = *session_.selection;
+    ImGui::PushItemWidth(-120);
+    if (startRename_ || renaming_.empty()) renaming_ = NodeLabel(*node);
+    if (startRename_) ImGui::SetKeyboardFocusHere();
+    startRename_ = false;
+    ImGui::InputText("name", &renaming_);
+    if (ImGui::IsItemDeactivatedAfterEdit() && renaming_ != NodeLabel(*node))
+        Report(session_.Edit([&](Json& r) { Rename(r, path, renaming_); }));
+    if (!ImGui::IsItemActive()) renaming_ = NodeLabel(*node);
+    int layer = node->value("layer", 0);
+    if (ImGui::SliderInt("layer", &layer, 0, 31))
+        Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["layer"] = layer; }, "layer", true));
+    std::string tag = node->value("tag", std::string("Untagged"));
+    if (ImGui::InputText("tag", &tag, ImGuiInputTextFlags_EnterReturnsTrue))
+        Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["tag"] = tag; }));
+    if (node->contains("template"))
+        ImGui::TextDisabled("copy of %s", (*node)["template"].get<std::string>().c_str());
+    ImGui::PopItemWidth();
+
+    std::vector<std::pair<engine::Component*, std::vector<FieldChange>>> edits;
+    int index = 0;
+    for (const auto& c : o->Components()) {
+        ImGui::PushID(index++);
+        const auto place = session_.Live().PlaceOf(c.get());
+        const bool writable = place && place->Writable();
+        std::string header = std::string(c->TypeName());
+        if (!writable) header += "  (template, no id)";
+        else if (place && !place->overrideId.empty()) header += "  (template #" + place->overrideId + ")";
+        if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            ImGui::PushItemWidth(-130);
+            InspectorVisitor visitor(session_.Live(), [this](std::type_index t) -> const std::vector<std::string>& { return AssetsOf(t); }, !writable);
+            c->Reflect(visitor);
+            ImGui::PopItemWidth();
+            if (!visitor.Changes().empty()) edits.emplace_back(c.get(), visitor.Changes());
+        }
+        ImGui::PopID();
+    }
+    // Written after the panel is drawn: a change may rebuild the live objects drawn above.
+    for (auto& [component, changes] : edits)
+        for (const FieldChange& change : changes) {
+            const std::string error = session_.ApplyFieldChange(*component, change);
+            if (!error.empty()) Report(error);
+        }
+    ImGui::End();
+}
+
+}  // namespace editor
