@@ -19,11 +19,14 @@ int main(int argc, char** argv) {
     std::string assets;
     std::string script;
     editor::EditorOptions options;
-    app.add_option("level", options.level, "level to open: a file, or a resources path such as \"Levels/Level4 Variant\"");
+    app.add_option("level", options.level,
+                   "level to open: a file, or a resources path such as \"Levels/Level4 Variant\"");
     app.add_option("--assets", assets, "resources root (default: the level's, or the game's)");
-    app.add_option("--script", script, "run the edits in this file without a window, then exit")->check(CLI::ExistingFile);
+    app.add_option("--script", script, "run the edits in this file without a window, then exit")
+        ->check(CLI::ExistingFile);
     app.add_option("--screenshot", options.screenshot, "write frame --at as PNG and exit");
-    app.add_option("--at", options.screenshotFrame, "frame of the screenshot")->check(CLI::Range(1, 100000));
+    app.add_option("--at", options.screenshotFrame, "frame of the screenshot")
+        ->check(CLI::Range(1, 100000));
     app.add_option("--select", options.select, "select the first object of this name");
     app.add_flag("--autoplay", options.autoplay, "play-tests are played by the bot");
     CLI11_PARSE(app, argc, argv);

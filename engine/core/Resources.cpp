@@ -123,7 +123,8 @@ std::shared_ptr<Template> Resources::LoadTemplate(const std::string& path) {
 
 std::shared_ptr<Asset> Resources::LoadAsset(const std::string& path, std::type_index type) {
     auto loader = Loaders().find(type);
-    const std::string key = (loader != Loaders().end() ? std::string(type.name()) + "|" : "json|") + path;
+    const std::string key =
+        (loader != Loaders().end() ? std::string(type.name()) + "|" : "json|") + path;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     std::shared_ptr<Asset> a = LoadUncached(path, type);
     if (a) {

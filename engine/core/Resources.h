@@ -28,7 +28,8 @@ public:
     // A loader reads one file into an asset of class `type`; Resources tries the extensions in
     // order. Data assets (.json with a "type") and templates are built in.
     using Loader = std::function<std::shared_ptr<Asset>(const std::string& file)>;
-    static void RegisterLoader(std::type_index type, std::vector<std::string> extensions, Loader loader);
+    static void RegisterLoader(std::type_index type, std::vector<std::string> extensions,
+                               Loader loader);
     // Assets of class `type` made in code rather than read from a file (the primitive meshes):
     // `make` gets the path and returns the asset, or none when it has no asset of that path.
     using Builtin = std::function<std::shared_ptr<Asset>(const std::string& path)>;

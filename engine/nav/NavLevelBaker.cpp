@@ -246,7 +246,8 @@ bool NavLevelBaker::BakeFile(const std::string& file, Resources& resources,
 }
 
 std::optional<std::string> NavLevelBaker::BakeJson(const json& original, const std::string& file,
-                                                   Resources& resources, const NavBakeSettings& settings,
+                                                   Resources& resources,
+                                                   const NavBakeSettings& settings,
                                                    std::string& error, Report* report) {
     if (!original.is_object() || !HasRootLevel(original)) {
         error = file + ": components: the root object has no component of type \"Level\"";

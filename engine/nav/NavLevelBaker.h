@@ -33,8 +33,9 @@ public:
     // Bakes a level template given as JSON (the text of `file`, or an editor's unsaved copy)
     // and gives its navigation data as the Base64 text of the Level component's "bytes".
     static std::optional<std::string> BakeJson(const nlohmann::json& root, const std::string& file,
-                                               Resources& resources, const NavBakeSettings& settings,
-                                               std::string& error, Report* report = nullptr);
+                                               Resources& resources,
+                                               const NavBakeSettings& settings, std::string& error,
+                                               Report* report = nullptr);
 
     // `json` with the root Level component's "bytes" set to `base64` (added when missing).
     // None with `error` (no file name) when the text has no such component.

@@ -18,7 +18,9 @@ Json& NodeOrThrow(Json& root, const NodePath& path) {
     return *n;
 }
 
-Json Vec3(const engine::Vector3& v) { return Json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)}); }
+Json Vec3(const engine::Vector3& v) {
+    return Json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)});
+}
 
 // Calls fn on every scene-object node of the subtree, the node first.
 void EachNode(Json& node, const std::function<void(Json&)>& fn) {
@@ -30,10 +32,12 @@ void EachNode(Json& node, const std::function<void(Json&)>& fn) {
 // Every "id" of the subtree: of its nodes and of their components.
 void CollectIds(Json& node, std::set<std::string>& out) {
     EachNode(node, [&](Json& n) {
-        if (auto id = n.find("id"); id != n.end() && id->is_string()) out.insert(id->get<std::string>());
+        if (auto id = n.find("id"); id != n.end() && id->is_string())
+            out.insert(id->get<std::string>());
         if (auto cs = n.find("components"); cs != n.end() && cs->is_array())
             for (Json& c : *cs)
-                if (auto id = c.find("id"); id != c.end() && id->is_string()) out.insert(id->get<std::string>());
+                if (auto id = c.find("id"); id != c.end() && id->is_string())
+                    out.insert(id->get<std::string>());
     });
 }
 
@@ -93,12 +97,14 @@ std::string Unique(const std::string& base, const std::function<bool(const std::
 std::string IdFromName(const std::string& name) {
     std::string id;
     for (char c : name)
-        if (std::isalnum(static_cast<unsigned char>(c))) id += id.empty() ? static_cast<char>(std::tolower(c)) : c;
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            id += id.empty() ? static_cast<char>(std::tolower(c)) : c;
     return id.empty() ? "object" : id;
 }
 
 Json& ChildrenOf(Json& node) {
-    if (!node.contains("children") || !node["children"].is_array()) node["children"] = Json::array();
+    if (!node.contains("children") || !node["children"].is_array())
+        node["children"] = Json::array();
     return node["children"];
 }
 
@@ -128,7 +134,8 @@ void SetInside(Json& container, const FieldPath& path, const Json& token, const 
     }
     if (cur) {
         const FieldStep& last = path.back();
-        if (const auto* idx = std::get_if<size_t>(&last); idx && cur->is_array() && *idx < cur->size()) {
+        if (const auto* idx = std::get_if<size_t>(&last);
+            idx && cur->is_array() && *idx < cur->size()) {
             (*cur)[*idx] = token;
             return;
         }
@@ -148,7 +155,8 @@ void WriteField(Json& root, const ComponentPlace& place, const FieldPath& path, 
         throw std::invalid_argument("a field path starts with a field name");
     Json& node = NodeOrThrow(root, place.node);
     if (place.isTransform) {
-        if (!node.contains("transform") || !node["transform"].is_object()) node["transform"] = Json::object();
+        if (!node.contains("transform") || !node["transform"].is_object())
+            node["transform"] = Json::object();
         SetInside(node["transform"], path, token, whole);
     } else if (place.ownIndex >= 0) {
         Json& comps = node["components"];
@@ -156,7 +164,8 @@ void WriteField(Json& root, const ComponentPlace& place, const FieldPath& path, 
             throw std::invalid_argument("the object has no such component");
         SetInside(comps[static_cast<size_t>(place.ownIndex)], path, token, whole);
     } else if (!place.overrideId.empty()) {
-        if (!node.contains("overrides") || !node["overrides"].is_object()) node["overrides"] = Json::object();
+        if (!node.contains("overrides") || !node["overrides"].is_object())
+            node["overrides"] = Json::object();
         const std::string key = place.overrideId + "." + std::get<std::string>(path.front());
         Json& overrides = node["overrides"];
         // Overrides hold whole fields: a nested change rewrites the field entire unless an
@@ -199,7 +208,8 @@ NodePath Duplicate(Json& root, const NodePath& node) {
     CollectIds(copy, inCopy);
     std::unordered_map<std::string, std::string> renamed;
     for (const std::string& id : inCopy) {
-        const std::string fresh = Unique(id, [&](const std::string& s) { return all.count(s) > 0; });
+        const std::string fresh =
+            Unique(id, [&](const std::string& s) { return all.count(s) > 0; });
         all.insert(fresh);
         renamed[id] = fresh;
     }
@@ -207,7 +217,8 @@ NodePath Duplicate(Json& root, const NodePath& node) {
         if (n.contains("id") && n["id"].is_string()) n["id"] = renamed[n["id"].get<std::string>()];
         if (n.contains("components") && n["components"].is_array())
             for (Json& c : n["components"])
-                if (c.contains("id") && c["id"].is_string()) c["id"] = renamed[c["id"].get<std::string>()];
+                if (c.contains("id") && c["id"].is_string())
+                    c["id"] = renamed[c["id"].get<std::string>()];
     });
     EachFieldValue(copy, [&](Json& v) { RenameRefs(v, renamed); });
     NodePath parentPath(node.begin(), node.end() - 1);
@@ -228,7 +239,8 @@ void Delete(Json& root, const NodePath& node) {
     NodePath parentPath(node.begin(), node.end() - 1);
     Json& kids = ChildrenOf(NodeOrThrow(root, parentPath));
     kids.erase(kids.begin() + node.back());
-    if (!ids.empty()) EachFieldValue(root, [&](Json& v) {
+    if (!ids.empty())
+        EachFieldValue(root, [&](Json& v) {
             if (IsRefTo(v, ids))
                 v = nullptr;
             else
@@ -248,12 +260,14 @@ NodePath Reparent(Json& root, const NodePath& node, const NodePath& parent, int 
     if (oldKids.empty()) NodeOrThrow(root, oldParent).erase("children");
     // The new parent's path shifts when it came after the node under the same parent.
     NodePath target = parent;
-    if (target.size() > oldParent.size() && std::equal(oldParent.begin(), oldParent.end(), target.begin()) &&
+    if (target.size() > oldParent.size() &&
+        std::equal(oldParent.begin(), oldParent.end(), target.begin()) &&
         target[oldParent.size()] > node.back())
         --target[oldParent.size()];
     if (target == oldParent && index > node.back()) --index;
     Json& kids = ChildrenOf(NodeOrThrow(root, target));
-    const int at = index < 0 || index > static_cast<int>(kids.size()) ? static_cast<int>(kids.size()) : index;
+    const int at =
+        index < 0 || index > static_cast<int>(kids.size()) ? static_cast<int>(kids.size()) : index;
     kids.insert(kids.begin() + at, std::move(moved));
     target.push_back(at);
     return target;
@@ -263,7 +277,8 @@ NodePath AddTemplate(Json& root, const NodePath& parent, const std::string& temp
                      const engine::Vector3& position, float yawDegrees) {
     Json& p = NodeOrThrow(root, parent);
     const size_t slash = templatePath.rfind('/');
-    const std::string base = slash == std::string::npos ? templatePath : templatePath.substr(slash + 1);
+    const std::string base =
+        slash == std::string::npos ? templatePath : templatePath.substr(slash + 1);
     Json node = Json::object();
     node["template"] = templatePath;
     node["name"] = UniqueChildName(p, base);
@@ -278,7 +293,9 @@ NodePath AddTemplate(Json& root, const NodePath& parent, const std::string& temp
 std::string EnsureId(Json& root, const NodePath& node, int component) {
     Json& n = NodeOrThrow(root, node);
     Json* target = &n;
-    std::string base = n.contains("name") && n["name"].is_string() ? IdFromName(n["name"].get<std::string>()) : "object";
+    std::string base = n.contains("name") && n["name"].is_string()
+                           ? IdFromName(n["name"].get<std::string>())
+                           : "object";
     if (component >= 0) {
         if (!n.contains("components") || component >= static_cast<int>(n["components"].size()))
             throw std::invalid_argument("the object has no such component");
@@ -286,7 +303,8 @@ std::string EnsureId(Json& root, const NodePath& node, int component) {
         if ((*target).contains("type") && (*target)["type"].is_string())
             base += (*target)["type"].get<std::string>();
     }
-    if (target->contains("id") && (*target)["id"].is_string()) return (*target)["id"].get<std::string>();
+    if (target->contains("id") && (*target)["id"].is_string())
+        return (*target)["id"].get<std::string>();
     std::set<std::string> all;
     CollectIds(root, all);
     const std::string id = Unique(base, [&](const std::string& s) { return all.count(s) > 0; });

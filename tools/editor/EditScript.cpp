@@ -37,7 +37,8 @@ std::string RunLine(EditorSession& s, const std::string& command, std::istringst
     if (command == "drop") {
         std::string templatePath;
         in >> templatePath;
-        if (templatePath.empty() || !Numbers(in, n, 2, 3)) return "drop needs a template, X and Z (and a turn)";
+        if (templatePath.empty() || !Numbers(in, n, 2, 3))
+            return "drop needs a template, X and Z (and a turn)";
         return s.Drop(templatePath, {n[0], 0, n[1]}, 0, n.size() > 2 ? n[2] : 0);
     }
     if (command == "select") {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::string AssetsRootOf(const std::string& file) {
     const fs::path p = fs::absolute(file);
-    for (fs::path dir = p.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+    for (fs::path dir = p.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path())
         if (dir.filename() == "Levels") return dir.parent_path().string();
     return p.parent_path().string();
 }
@@ -29,7 +30,8 @@ void EditorSession::Open(const std::string& fileOrPath) {
     std::string file = fileOrPath;
     if (!fs::is_regular_file(file)) file = runtime_.GetResources().FileFor(fileOrPath, ".json");
     LevelDocument doc = LevelDocument::Load(file);
-    if (!doc.IsSceneNode()) throw engine::AssetError(file + ": not a level or template (it has a \"type\")");
+    if (!doc.IsSceneNode())
+        throw engine::AssetError(file + ": not a level or template (it has a \"type\")");
     std::optional<LevelDocument> previous = std::move(doc_);
     doc_ = std::move(doc);
     builtRevision_ = -1;
@@ -67,8 +69,8 @@ std::string EditorSession::Sync() {
     return error;
 }
 
-std::string EditorSession::Edit(const std::function<void(Json&)>& change, const std::string& mergeKey,
-                                bool deferBuild) {
+std::string EditorSession::Edit(const std::function<void(Json&)>& change,
+                                const std::string& mergeKey, bool deferBuild) {
     if (!doc_) return "no level is open";
     try {
         doc_->Edit(change, mergeKey);
@@ -101,9 +103,11 @@ engine::SceneObject* EditorSession::Selected() const {
     return selection ? live_.ObjectAt(*selection) : nullptr;
 }
 
-std::string EditorSession::ApplyFieldChange(engine::Component& component, const FieldChange& change) {
+std::string EditorSession::ApplyFieldChange(engine::Component& component,
+                                            const FieldChange& change) {
     auto place = live_.PlaceOf(&component);
-    if (!place || !place->Writable()) return "this part of a template copy has no id to override it by";
+    if (!place || !place->Writable())
+        return "this part of a template copy has no id to override it by";
     Json token = change.token;
     std::string idGiven;
     if (change.giveId) {
@@ -113,9 +117,12 @@ std::string EditorSession::ApplyFieldChange(engine::Component& component, const 
         live_.NoteId(change.target, idGiven);
         token = "#" + idGiven;
     }
-    const Json whole = EncodeField(component, std::get<std::string>(change.path.front()), live_);
-    const std::string mergeKey = "field:" + std::to_string(reinterpret_cast<std::uintptr_t>(&component)) + ":" +
-                                 Json(change.path.size()).dump() + std::get<std::string>(change.path.front());
+    auto* built = dynamic_cast<engine::Component*>(live_.Pristine(&component));
+    const Json whole =
+        EncodeField(built ? *built : component, std::get<std::string>(change.path.front()), live_);
+    const std::string mergeKey =
+        "field:" + std::to_string(reinterpret_cast<std::uintptr_t>(&component)) + ":" +
+        Json(change.path.size()).dump() + std::get<std::string>(change.path.front());
     const bool continuous = token.is_number() || token.is_array();
     // The live objects stay as they are until the caller syncs: it may still be drawing them.
     return Edit(
@@ -130,22 +137,27 @@ std::string EditorSession::ApplyFieldChange(engine::Component& component, const 
 }
 
 namespace {
-float Snap(float v, float grid) { return grid > 0 ? std::round(v / grid) * grid : v; }
+float Snap(float v, float grid) {
+    return grid > 0 ? std::round(v / grid) * grid : v;
+}
 }  // namespace
 
-std::string EditorSession::Drop(const std::string& templatePath, engine::Vector3 p, float grid, float yaw) {
+std::string EditorSession::Drop(const std::string& templatePath, engine::Vector3 p, float grid,
+                                float yaw) {
     if (!doc_) return "no level is open";
     p.x = Snap(p.x, grid);
     p.z = Snap(p.z, grid);
     engine::SceneObject* root = live_.Root();
     const engine::Vector3 local = root ? root->GetTransform()->InverseTransformPoint(p) : p;
     NodePath added;
-    const std::string error = Edit([&](Json& doc) { added = AddTemplate(doc, {}, templatePath, local, yaw); });
+    const std::string error =
+        Edit([&](Json& doc) { added = AddTemplate(doc, {}, templatePath, local, yaw); });
     if (error.empty()) selection = added;
     return error;
 }
 
-std::string EditorSession::MoveSelection(engine::Vector3 p, float grid, const std::string& mergeKey) {
+std::string EditorSession::MoveSelection(engine::Vector3 p, float grid,
+                                         const std::string& mergeKey) {
     engine::SceneObject* o = Selected();
     if (!o || selection->empty()) return "select an object of the level first";
     engine::Transform* t = o->GetTransform();
@@ -172,7 +184,8 @@ std::string EditorSession::TurnSelection(float yaw, float step, const std::strin
     const Json euler = Token(local);
     const engine::Vector3 e{euler[0].get<float>(), euler[1].get<float>(), euler[2].get<float>()};
     const engine::Vector3 position = t->LocalPosition();
-    return Edit([&](Json& doc) { SetTransform(doc, path, position, e); }, mergeKey, !mergeKey.empty());
+    return Edit([&](Json& doc) { SetTransform(doc, path, position, e); }, mergeKey,
+                !mergeKey.empty());
 }
 
 std::string EditorSession::DuplicateSelection() {
@@ -204,7 +217,8 @@ std::string EditorSession::Bake(const engine::NavBakeSettings& settings) {
     if (!doc_) return "no level is open";
     std::string error;
     const nlohmann::json plain = nlohmann::json::parse(doc_->Root().dump());
-    auto base64 = engine::NavLevelBaker::BakeJson(plain, doc_->File(), runtime_.GetResources(), settings, error);
+    auto base64 = engine::NavLevelBaker::BakeJson(plain, doc_->File(), runtime_.GetResources(),
+                                                  settings, error);
     if (!base64) return error;
     return Edit([&](Json& root) {
         for (Json& c : root["components"])

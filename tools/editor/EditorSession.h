@@ -61,9 +61,11 @@ public:
     std::string ApplyFieldChange(engine::Component& component, const FieldChange& change);
 
     // A template dropped at a point of the ground, snapped to the grid when `grid` > 0.
-    std::string Drop(const std::string& templatePath, engine::Vector3 worldPoint, float grid = 0, float yaw = 0);
+    std::string Drop(const std::string& templatePath, engine::Vector3 worldPoint, float grid = 0,
+                     float yaw = 0);
     // Moves the selection so that its origin is at `worldPoint` (y kept), snapped.
-    std::string MoveSelection(engine::Vector3 worldPoint, float grid = 0, const std::string& mergeKey = {});
+    std::string MoveSelection(engine::Vector3 worldPoint, float grid = 0,
+                              const std::string& mergeKey = {});
     // Turns the selection about Y to `yawDegrees` (world), snapped to `step` degrees when > 0.
     std::string TurnSelection(float yawDegrees, float step = 0, const std::string& mergeKey = {});
     std::string DuplicateSelection();

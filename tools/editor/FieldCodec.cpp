@@ -44,8 +44,21 @@ Json ObjectToken(const engine::Object* object, const LiveLevel& live) {
     if (!object) return nullptr;
     const std::string id = live.IdOf(object);
     if (!id.empty()) return "#" + id;
-    // A template referenced as a whole ("@Objects/Bullet") is the root of a loaded template.
-    if (const auto* so = dynamic_cast<const engine::SceneObject*>(object); so && !so->GetScene())
+    // A component is also named by its object's id, when that finds it: "#holdPoint" in a
+    // field of transforms is the transform of the object with that id.
+    if (const auto* c = dynamic_cast<const engine::Component*>(object)) {
+        const engine::SceneObject* so = c->GetSceneObject();
+        const std::string objectId = live.IdOf(so);
+        int sameClass = 0;
+        for (const auto& other : so->Components())
+            if (typeid(*other) == typeid(*c)) ++sameClass;
+        if (!objectId.empty() && (c == so->GetTransform() || sameClass == 1)) return "#" + objectId;
+    }
+    // A template referenced as a whole ("@Objects/Bullet") is the root of a loaded template,
+    // or a component of that root.
+    const auto* so = dynamic_cast<const engine::SceneObject*>(object);
+    if (const auto* c = dynamic_cast<const engine::Component*>(object)) so = c->GetSceneObject();
+    if (so && !so->GetScene() && !so->Parent())
         if (const std::string path = live.TemplatePathOf(so); !path.empty()) return "@" + path;
     return nullptr;
 }
@@ -56,10 +69,13 @@ Json AssetToken(const engine::Asset* asset) {
 }
 
 Json EncodeField(engine::Component& component, std::string_view field, const LiveLevel& live) {
-    DocumentWriter writer([&](engine::Object* o) -> nlohmann::json { return nlohmann::json::parse(ObjectToken(o, live).dump()); },
-                          [](const std::shared_ptr<engine::Asset>& a) -> nlohmann::json {
-                              return nlohmann::json::parse(AssetToken(a.get()).dump());
-                          });
+    DocumentWriter writer(
+        [&](engine::Object* o) -> nlohmann::json {
+            return nlohmann::json::parse(ObjectToken(o, live).dump());
+        },
+        [](const std::shared_ptr<engine::Asset>& a) -> nlohmann::json {
+            return nlohmann::json::parse(AssetToken(a.get()).dump());
+        });
     component.Reflect(writer);
     const nlohmann::json& all = writer.Result();
     auto it = all.find(std::string(field));
@@ -67,10 +83,18 @@ Json EncodeField(engine::Component& component, std::string_view field, const Liv
     return TidyNumbers(Json::parse(it->dump()));
 }
 
-Json Token(float v) { return FloatToJson(v); }
-Json Token(const engine::Vector2& v) { return Json::array({Token(v.x), Token(v.y)}); }
-Json Token(const engine::Vector3& v) { return Json::array({Token(v.x), Token(v.y), Token(v.z)}); }
-Json Token(const glm::vec4& v) { return Json::array({Token(v.x), Token(v.y), Token(v.z), Token(v.w)}); }
+Json Token(float v) {
+    return FloatToJson(v);
+}
+Json Token(const engine::Vector2& v) {
+    return Json::array({Token(v.x), Token(v.y)});
+}
+Json Token(const engine::Vector3& v) {
+    return Json::array({Token(v.x), Token(v.y), Token(v.z)});
+}
+Json Token(const glm::vec4& v) {
+    return Json::array({Token(v.x), Token(v.y), Token(v.z), Token(v.w)});
+}
 Json Token(const engine::Quaternion& v) {
     engine::Vector3 e = engine::math::ToEuler(v);
     // Whole degrees stay whole: 89.99999 is 90 turned by float rounding.
@@ -80,7 +104,9 @@ Json Token(const engine::Quaternion& v) {
     }
     return Token(e);
 }
-Json Token(const engine::Color& v) { return Json::array({Token(v.r), Token(v.g), Token(v.b), Token(v.a)}); }
+Json Token(const engine::Color& v) {
+    return Json::array({Token(v.r), Token(v.g), Token(v.b), Token(v.a)});
+}
 
 Json Token(const engine::Value& v, const LiveLevel& live) {
     return std::visit(

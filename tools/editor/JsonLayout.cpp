@@ -66,7 +66,8 @@ private:
     }
     char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
     void Ws() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
             ++i_;
     }
     size_t StringEnd() const {
@@ -83,8 +84,10 @@ public:
     LayoutWriter(const std::string& text) : text_(text) { indentUnit_ = DetectIndentUnit(); }
 
     std::string Write(const Json& value, const Json* original, const Span* span) {
-        if (original && span && *original == value) return text_.substr(span->begin, span->end - span->begin);
-        if (original && span && value.is_object() && original->is_object() && !span->members.empty())
+        if (original && span && *original == value)
+            return text_.substr(span->begin, span->end - span->begin);
+        if (original && span && value.is_object() && original->is_object() &&
+            !span->members.empty())
             return WriteObject(value, *original, *span);
         if (original && span && value.is_array() && original->is_array() && !span->items.empty())
             return WriteArray(value, *original, *span);
@@ -95,12 +98,16 @@ private:
     std::string WriteObject(const Json& value, const Json& original, const Span& span) {
         const std::string lead = Lead(span.memberStarts.front(), span.begin + 1);
         const std::string close = Between(LastValueEnd(span), span.end - 1);
-        const std::string colon = Between(span.memberStarts.front(), span.members.front().second.begin);
+        const std::string colon =
+            Between(span.memberStarts.front(), span.members.front().second.begin);
         const std::string memberIndent = IndentOf(lead);
+        const std::string sep = span.members.size() > 1
+                                    ? AfterComma(span.members[0].second.end, span.memberStarts[1])
+                                    : lead;
         std::string out = "{";
         bool first = true;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            out += first ? lead : "," + lead;
+            out += first ? lead : "," + sep;
             first = false;
             const Span* child = nullptr;
             for (const auto& [k, s] : span.members)
@@ -118,10 +125,10 @@ private:
         const std::string close = Between(span.items.back().end, span.end - 1);
         // Lists written on one line ("[0, 1, 0]") keep a space after each comma.
         const std::string sep = lead.find('\n') == std::string::npos && span.items.size() > 1
-                                    ? Between(span.items[0].end + 1, span.items[1].begin)
+                                    ? AfterComma(span.items[0].end, span.items[1].begin)
                                     : lead;
-        const std::string itemIndent = lead.find('\n') == std::string::npos ? LineIndent(span.begin)
-                                                                            : IndentOf(lead);
+        const std::string itemIndent =
+            lead.find('\n') == std::string::npos ? LineIndent(span.begin) : IndentOf(lead);
         std::string out = "[";
         for (size_t i = 0; i < value.size(); ++i) {
             out += i == 0 ? lead : "," + sep;
@@ -137,8 +144,8 @@ private:
     // A new value, laid out with the file's indentation unit, its later lines starting at
     // `indent` (the indentation of the line it starts on).
     std::string Fresh(const Json& value, const std::string& indent) const {
-        const bool compact = indentUnit_ < 0 || (!value.is_object() && !value.is_array()) ||
-                             IsSmallList(value);
+        const bool compact =
+            indentUnit_ < 0 || (!value.is_object() && !value.is_array()) || IsSmallList(value);
         std::string text = compact ? CompactDump(value) : value.dump(indentUnit_);
         std::string out;
         for (char c : text) {
@@ -175,8 +182,16 @@ private:
 
     size_t LastValueEnd(const Span& s) const { return s.members.back().second.end; }
     std::string Between(size_t a, size_t b) const { return b > a ? text_.substr(a, b - a) : ""; }
+    // The spacing between a comma and the next member.
+    std::string AfterComma(size_t a, size_t b) const {
+        const std::string s = Between(a, b);
+        const size_t comma = s.find(',');
+        return comma == std::string::npos ? s : s.substr(comma + 1);
+    }
     // Whitespace between an opening bracket and its first member.
-    std::string Lead(size_t firstMember, size_t afterOpen) const { return Between(afterOpen, firstMember); }
+    std::string Lead(size_t firstMember, size_t afterOpen) const {
+        return Between(afterOpen, firstMember);
+    }
     // The text from the key's closing quote to its value: ": " or ":".
     std::string ColonOf(const std::string& keyToValue) const {
         const size_t q = keyToValue.rfind('"');
@@ -196,11 +211,13 @@ private:
     // The indentation of the first indented line: one unit of the file's nesting. -1 for a
     // file on one line.
     int DetectIndentUnit() {
-        compactLists_ = text_.find("[0,") != std::string::npos || text_.find(", ") != std::string::npos;
+        compactLists_ =
+            text_.find("[0,") != std::string::npos || text_.find(", ") != std::string::npos;
         for (size_t nl = text_.find('\n'); nl != std::string::npos; nl = text_.find('\n', nl + 1)) {
             size_t j = nl + 1;
             while (j < text_.size() && text_[j] == ' ') ++j;
-            if (j > nl + 1 && j < text_.size() && text_[j] != '\n') return static_cast<int>(j - nl - 1);
+            if (j > nl + 1 && j < text_.size() && text_[j] != '\n')
+                return static_cast<int>(j - nl - 1);
         }
         return -1;
     }

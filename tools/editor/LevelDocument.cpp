@@ -40,7 +40,9 @@ bool LevelDocument::IsSceneNode() const {
                                  root_.contains("children") || root_.contains("template"));
 }
 
-const Json* LevelDocument::Node(const NodePath& path) const { return NodeAt(root_, path); }
+const Json* LevelDocument::Node(const NodePath& path) const {
+    return NodeAt(root_, path);
+}
 
 void LevelDocument::Edit(const std::function<void(Json&)>& change, const std::string& mergeKey) {
     Json before = root_;
@@ -51,7 +53,8 @@ void LevelDocument::Edit(const std::function<void(Json&)>& change, const std::st
         throw;
     }
     if (root_ == before) return;
-    if (mergeKey.empty() || mergeKey != mergeKey_ || undo_.empty()) undo_.push_back(std::move(before));
+    if (mergeKey.empty() || mergeKey != mergeKey_ || undo_.empty())
+        undo_.push_back(std::move(before));
     mergeKey_ = mergeKey;
     redo_.clear();
     ++revision_;
@@ -111,7 +114,8 @@ const Json* NodeAt(const Json& root, const NodePath& path) {
     for (int i : path) {
         if (!n->is_object()) return nullptr;
         auto it = n->find("children");
-        if (it == n->end() || !it->is_array() || i < 0 || i >= static_cast<int>(it->size())) return nullptr;
+        if (it == n->end() || !it->is_array() || i < 0 || i >= static_cast<int>(it->size()))
+            return nullptr;
         n = &(*it)[static_cast<size_t>(i)];
     }
     return n;

@@ -48,7 +48,9 @@ int ComponentIndex(const Component* c) {
 
 }  // namespace
 
-LiveLevel::~LiveLevel() { Clear(); }
+LiveLevel::~LiveLevel() {
+    Clear();
+}
 
 void LiveLevel::Clear() {
     if (SceneObject* r = root_.Get()) engine::DestroyImmediate(r);
@@ -58,6 +60,18 @@ void LiveLevel::Clear() {
     ids_.clear();
     byId_.clear();
     templates_.clear();
+    pristine_.clear();
+    live_.clear();
+}
+
+engine::Object* LiveLevel::Pristine(const engine::Object* live) const {
+    auto it = pristine_.find(live);
+    return it == pristine_.end() ? nullptr : it->second;
+}
+
+engine::Object* LiveLevel::LiveOf(const engine::Object* pristine) const {
+    auto it = live_.find(pristine);
+    return it == live_.end() ? nullptr : it->second;
 }
 
 void LiveLevel::Build(const LevelDocument& doc, engine::Runtime& runtime) {
@@ -65,7 +79,12 @@ void LiveLevel::Build(const LevelDocument& doc, engine::Runtime& runtime) {
     std::shared_ptr<engine::Template> built =
         engine::Template::Build(plain, doc.File(), runtime.GetResources());
     Clear();
-    std::unique_ptr<SceneObject> copy = engine::CloneDetached(*built->Root());
+    std::unordered_map<const engine::Object*, engine::Object*> map;
+    std::unique_ptr<SceneObject> copy = engine::CloneDetached(*built->Root(), &map);
+    for (const auto& [original, made] : map) {
+        pristine_[made] = const_cast<engine::Object*>(original);
+        live_[original] = made;
+    }
     SceneObject* live = runtime.GetScene().Adopt(std::move(copy));
     root_ = engine::Ref<SceneObject>(live);
     templates_.push_back(built);
@@ -94,7 +113,8 @@ void LiveLevel::Map(const Json& node, SceneObject* live, const NodePath& path) {
                 SceneObject* o = Follow(live, IndexPath(c->GetSceneObject()));
                 const int index = ComponentIndex(c);
                 if (o && index >= 0 && index < static_cast<int>(o->Components().size()))
-                    places_[o->Components()[static_cast<size_t>(index)].get()] = {path, -1, id, false};
+                    places_[o->Components()[static_cast<size_t>(index)].get()] = {path, -1, id,
+                                                                                  false};
             }
         }
     }
@@ -134,16 +154,21 @@ std::optional<NodePath> LiveLevel::NodeOf(const SceneObject* object) const {
     return std::nullopt;
 }
 
-bool LiveLevel::IsNode(const SceneObject* object) const { return nodes_.count(object) > 0; }
+bool LiveLevel::IsNode(const SceneObject* object) const {
+    return nodes_.count(object) > 0;
+}
 
 std::optional<ComponentPlace> LiveLevel::PlaceOf(const Component* component) const {
+    if (auto* live = dynamic_cast<const Component*>(LiveOf(component))) component = live;
     if (auto it = places_.find(component); it != places_.end()) return it->second;
     if (component)
-        if (auto node = NodeOf(component->GetSceneObject())) return ComponentPlace{*node, -1, {}, false};
+        if (auto node = NodeOf(component->GetSceneObject()))
+            return ComponentPlace{*node, -1, {}, false};
     return std::nullopt;
 }
 
 std::string LiveLevel::IdOf(const engine::Object* object) const {
+    if (const engine::Object* live = LiveOf(object)) object = live;
     auto it = ids_.find(object);
     return it == ids_.end() ? std::string() : it->second;
 }
@@ -154,6 +179,7 @@ engine::Object* LiveLevel::ById(const std::string& id) const {
 }
 
 void LiveLevel::NoteId(const engine::Object* object, const std::string& id) {
+    if (const engine::Object* live = LiveOf(object)) object = live;
     ids_[object] = id;
     byId_[id] = engine::Ref<engine::Object>(const_cast<engine::Object*>(object));
 }
@@ -173,8 +199,8 @@ std::vector<std::string> TemplatePaths(const std::string& assetsRoot, const std:
     std::vector<std::string> out;
     std::error_code ec;
     const fs::path base = fs::path(assetsRoot);
-    for (auto it = fs::recursive_directory_iterator(base / folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(base / folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".json") continue;
         std::ifstream in(it->path());
         nlohmann::json j = nlohmann::json::parse(in, nullptr, false);

@@ -58,13 +58,20 @@ public:
     // True when the object is a node of the document (not a part inside a template copy).
     bool IsNode(const engine::SceneObject* object) const;
     std::optional<ComponentPlace> PlaceOf(const engine::Component* component) const;
-    // "#id" of an object or component of the document, or empty when it has no id.
+    // The id of an object or component of the document (live or built), or empty.
     std::string IdOf(const engine::Object* object) const;
     // The live object or component carrying this id in the document.
     engine::Object* ById(const std::string& id) const;
+    // The objects as the loader built them, before any Awake changed a field (a live copy runs
+    // Awake and OnEnable when it enters the scene): what the inspector shows and the encoder
+    // writes. Pristine gives the built counterpart of a live object, LiveOf the other way.
+    engine::Object* Pristine(const engine::Object* live) const;
+    engine::Object* LiveOf(const engine::Object* pristine) const;
     // Objects that are nodes of the document, and the writable places of components.
     const std::unordered_map<const engine::SceneObject*, NodePath>& Nodes() const { return nodes_; }
-    const std::unordered_map<const engine::Component*, ComponentPlace>& Places() const { return places_; }
+    const std::unordered_map<const engine::Component*, ComponentPlace>& Places() const {
+        return places_;
+    }
     // Records an id just given in the document, so encodings name it before the next build.
     void NoteId(const engine::Object* object, const std::string& id);
     // The resources path of a loaded template whose root this is ("Objects/Bullet"), or empty.
@@ -80,10 +87,12 @@ private:
     std::unordered_map<std::string, engine::Ref<engine::Object>> byId_;
     std::vector<std::shared_ptr<engine::Template>> templates_;  // kept alive with the copy
     mutable std::unordered_map<const engine::SceneObject*, std::string> templateRoots_;
+    std::unordered_map<const engine::Object*, engine::Object*> pristine_, live_;
 };
 
 // Resources paths of every template (scene-object file) under `folder` of the resources root,
 // sorted ("Guards/Patroller", "Walls/Wall").
-std::vector<std::string> TemplatePaths(const std::string& assetsRoot, const std::string& folder = {});
+std::vector<std::string> TemplatePaths(const std::string& assetsRoot,
+                                       const std::string& folder = {});
 
 }  // namespace editor

@@ -25,7 +25,10 @@ namespace editor {
 using engine::Vector3;
 
 EditorApp::EditorApp(engine::Runtime& runtime, EditorOptions options)
-    : runtime_(runtime), renderer_(runtime.Get<engine::Renderer>()), options_(std::move(options)), session_(runtime) {}
+    : runtime_(runtime),
+      renderer_(runtime.Get<engine::Renderer>()),
+      options_(std::move(options)),
+      session_(runtime) {}
 
 EditorApp::~EditorApp() {
     if (overlayToken_) renderer_.RemoveOverlay(overlayToken_);
@@ -69,7 +72,10 @@ void EditorApp::BakeDoc() {
 
 int EditorApp::Run() {
     auto& input = runtime_.Get<engine::InputSystem>();
-    if (!renderer_.OpenWindow({.width = 1280, .height = 800, .hidden = options_.hidden, .title = "Tiptoe level editor"})) {
+    if (!renderer_.OpenWindow({.width = 1280,
+                               .height = 800,
+                               .hidden = options_.hidden,
+                               .title = "Tiptoe level editor"})) {
         std::fprintf(stderr, "tiptoe-edit: cannot open the window (no display? try xvfb-run)\n");
         return 1;
     }
@@ -85,7 +91,8 @@ int EditorApp::Run() {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT) quit_ = true;
     });
-    overlayToken_ = renderer_.AddOverlay(1 << 20, [](int, int) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+    overlayToken_ = renderer_.AddOverlay(
+        1 << 20, [](int, int) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
 
     // The editor's own camera and light; they belong to no level and are never saved.
     engine::SceneObject* cam = engine::SceneObject::Create("EditorCamera");
@@ -102,13 +109,15 @@ int EditorApp::Run() {
     templates_ = TemplatePaths(root);
     templates_.erase(std::remove_if(templates_.begin(), templates_.end(),
                                     [](const std::string& p) {
-                                        return p.rfind("Levels/", 0) == 0 || p.rfind("Scenes/", 0) == 0;
+                                        return p.rfind("Levels/", 0) == 0 ||
+                                               p.rfind("Scenes/", 0) == 0;
                                     }),
                      templates_.end());
     levels_ = TemplatePaths(root, "Levels");
     if (!options_.level.empty()) Open(options_.level);
     if (!options_.select.empty() && session_.IsOpen())
-        if (auto found = FindByName(session_.Doc().Root(), options_.select)) session_.selection = found;
+        if (auto found = FindByName(session_.Doc().Root(), options_.select))
+            session_.selection = found;
 
     bool shotDone = false;
     if (!options_.screenshot.empty())
@@ -121,7 +130,8 @@ int EditorApp::Run() {
     Uint64 last = SDL_GetPerformanceCounter();
     while (!quit_ && !runtime_.QuitRequested()) {
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = std::min(0.1f, static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()));
+        const float dt = std::min(0.1f, static_cast<float>(now - last) /
+                                            static_cast<float>(SDL_GetPerformanceFrequency()));
         last = now;
         if (playing_) {
             // The game runs whole frames; the panels still draw over it.
@@ -171,7 +181,8 @@ void EditorApp::HandleShortcuts() {
     auto pressed = [](SDL_Scancode sc) { return ImGui::IsKeyPressed(sc, false); };
     if (io.WantTextInput) return;
     if (ctrl && pressed(SDL_SCANCODE_Z)) {
-        if (io.KeyShift ? session_.Redo() : session_.Undo()) Report(io.KeyShift ? "redone" : "undone");
+        if (io.KeyShift ? session_.Redo() : session_.Undo())
+            Report(io.KeyShift ? "redone" : "undone");
     }
     if (ctrl && pressed(SDL_SCANCODE_Y) && session_.Redo()) Report("redone");
     if (ctrl && pressed(SDL_SCANCODE_S)) SaveDoc();
@@ -197,9 +208,12 @@ void EditorApp::DrawMenu() {
     }
     if (ImGui::BeginMenu("Edit")) {
         const bool open = session_.IsOpen();
-        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, open && session_.Doc().CanUndo())) session_.Undo();
-        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, open && session_.Doc().CanRedo())) session_.Redo();
-        if (ImGui::MenuItem("Duplicate", "Ctrl+D", false, open)) Report(session_.DuplicateSelection());
+        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, open && session_.Doc().CanUndo()))
+            session_.Undo();
+        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, open && session_.Doc().CanRedo()))
+            session_.Redo();
+        if (ImGui::MenuItem("Duplicate", "Ctrl+D", false, open))
+            Report(session_.DuplicateSelection());
         if (ImGui::MenuItem("Delete", "Del", false, open)) Report(session_.DeleteSelection());
         ImGui::Separator();
         ImGui::MenuItem("Snap to grid", nullptr, &snap_);
@@ -216,11 +230,13 @@ void EditorApp::DrawMenu() {
         if (ImGui::MenuItem("Frame the level", "F")) FrameLevel();
         ImGui::EndMenu();
     }
-    if (ImGui::MenuItem("Bake navmesh (Ctrl+B)", nullptr, false, session_.IsOpen() && !playing_)) BakeDoc();
+    if (ImGui::MenuItem("Bake navmesh (Ctrl+B)", nullptr, false, session_.IsOpen() && !playing_))
+        BakeDoc();
     if (!playing_ && ImGui::MenuItem("Play (F5)", nullptr, false, session_.IsOpen())) StartPlay();
     if (playing_ && ImGui::MenuItem("Stop playing")) StopPlay();
     if (session_.IsOpen())
-        ImGui::TextDisabled("  %s%s", session_.Doc().File().c_str(), session_.Doc().Dirty() ? "  (changed)" : "");
+        ImGui::TextDisabled("  %s%s", session_.Doc().File().c_str(),
+                            session_.Doc().Dirty() ? "  (changed)" : "");
     ImGui::EndMainMenuBar();
 }
 
@@ -228,8 +244,9 @@ void EditorApp::DrawStatus() {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos({vp->Pos.x + 270, vp->Pos.y + vp->Size.y - 30});
     ImGui::SetNextWindowSize({vp->Size.x - 270 - 340, 30});
-    ImGui::Begin("##status", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
+    ImGui::Begin(
+        "##status", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
     std::string line = status_;
     if (!brush_.empty()) line = "click the floor to place " + brush_ + " (Esc: stop)";
     ImGui::TextUnformatted(line.c_str());
@@ -280,7 +297,8 @@ engine::SceneObject* EditorApp::Pick() const {
     if (!root || !camera_) return nullptr;
     const ImGuiIO& io = ImGui::GetIO();
     const engine::Ray ray = camera_->ScreenPointToRay(
-        {io.MousePos.x * io.DisplayFramebufferScale.x, (io.DisplaySize.y - io.MousePos.y) * io.DisplayFramebufferScale.y, 0});
+        {io.MousePos.x * io.DisplayFramebufferScale.x,
+         (io.DisplaySize.y - io.MousePos.y) * io.DisplayFramebufferScale.y, 0});
     float best = 1e30f;
     engine::SceneObject* hit = nullptr;
     for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>()) {
@@ -294,7 +312,8 @@ engine::SceneObject* EditorApp::Pick() const {
                 miss = ray.origin[a] < lo || ray.origin[a] > hi;
                 continue;
             }
-            float ta = (lo - ray.origin[a]) / ray.direction[a], tb = (hi - ray.origin[a]) / ray.direction[a];
+            float ta = (lo - ray.origin[a]) / ray.direction[a],
+                  tb = (hi - ray.origin[a]) / ray.direction[a];
             if (ta > tb) std::swap(ta, tb);
             t0 = std::max(t0, ta);
             t1 = std::min(t1, tb);
@@ -313,7 +332,8 @@ engine::SceneObject* EditorApp::Pick() const {
 void EditorApp::HandleViewport() {
     ImGuiIO& io = ImGui::GetIO();
     if (!session_.IsOpen()) return;
-    if (io.MouseWheel != 0 && !io.WantCaptureMouse) distance_ = std::clamp(distance_ * std::pow(0.9f, io.MouseWheel), 2.0f, 120.0f);
+    if (io.MouseWheel != 0 && !io.WantCaptureMouse)
+        distance_ = std::clamp(distance_ * std::pow(0.9f, io.MouseWheel), 2.0f, 120.0f);
     if (drag_ == Drag::None && !io.WantCaptureMouse) {
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) drag_ = Drag::Orbit;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) drag_ = Drag::Pan;
@@ -356,12 +376,14 @@ void EditorApp::HandleViewport() {
         }
         case Drag::Move:
             if (delta.x != 0 || delta.y != 0)
-                if (auto p = GroundPoint()) session_.MoveSelection(*p + dragOffset_, snap_ ? grid_ : 0, "drag");
+                if (auto p = GroundPoint())
+                    session_.MoveSelection(*p + dragOffset_, snap_ ? grid_ : 0, "drag");
             if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
             break;
         case Drag::Turn:
             if (delta.x != 0)
-                session_.TurnSelection(dragStartYaw_ + (io.MousePos.x - dragStartMouseX_) * 0.5f, snap_ ? 15.0f : 0, "turn");
+                session_.TurnSelection(dragStartYaw_ + (io.MousePos.x - dragStartMouseX_) * 0.5f,
+                                       snap_ ? 15.0f : 0, "turn");
             if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
             break;
         case Drag::None:
@@ -377,7 +399,8 @@ const std::vector<std::string>& EditorApp::AssetsOf(std::type_index type) {
     engine::Resources& resources = runtime_.GetResources();
     const fs::path base(resources.Root());
     std::error_code ec;
-    for (auto f = fs::recursive_directory_iterator(base, ec); !ec && f != fs::recursive_directory_iterator(); f.increment(ec)) {
+    for (auto f = fs::recursive_directory_iterator(base, ec);
+         !ec && f != fs::recursive_directory_iterator(); f.increment(ec)) {
         if (!f->is_regular_file()) continue;
         std::string path = fs::relative(f->path(), base, ec).replace_extension().generic_string();
         if (std::find(out.begin(), out.end(), path) != out.end()) continue;

@@ -93,7 +93,8 @@ private:
     enum class Drag { None, Move, Turn, Orbit, Pan } drag_ = Drag::None;
     engine::Vector3 dragOffset_{0};
     float dragStartYaw_ = 0, dragStartMouseX_ = 0;
-    bool showCones_ = true, showTriggers_ = true, showNavmesh_ = true, showPaths_ = true, showGrid_ = true;
+    bool showCones_ = true, showTriggers_ = true, showNavmesh_ = true, showPaths_ = true,
+         showGrid_ = true;
     std::string renaming_;
     bool startRename_ = false;
 

@@ -39,10 +39,10 @@ void InspectorVisitor::Changed(Json token, bool whole) {
 }
 
 // Each leaf: a step for its name (list items already have their index as the last step).
-#define INSPECTOR_LEAF_SCOPE(name)                        \
-    std::optional<Scope> scope;                           \
-    if (!(name).empty()) scope.emplace(*this, (name));    \
-    const std::string label = Label(name);                \
+#define INSPECTOR_LEAF_SCOPE(name)                     \
+    std::optional<Scope> scope;                        \
+    if (!(name).empty()) scope.emplace(*this, (name)); \
+    const std::string label = Label(name);             \
     ImGui::BeginDisabled(readOnly_)
 
 void InspectorVisitor::Leaf(std::string_view name, bool& v) {
@@ -122,13 +122,24 @@ void InspectorVisitor::Leaf(std::string_view name, engine::Value& v) {
     int kind = static_cast<int>(v.index());
     ImGui::SetNextItemWidth(70);
     bool changed = false;
-    if (ImGui::Combo((label + "##kind").c_str(), &kind, kinds, 5) && kind != static_cast<int>(v.index())) {
+    if (ImGui::Combo((label + "##kind").c_str(), &kind, kinds, 5) &&
+        kind != static_cast<int>(v.index())) {
         switch (kind) {
-            case 0: v = std::monostate{}; break;
-            case 1: v = false; break;
-            case 2: v = 0; break;
-            case 3: v = 0.0f; break;
-            default: v = std::string(); break;
+            case 0:
+                v = std::monostate{};
+                break;
+            case 1:
+                v = false;
+                break;
+            case 2:
+                v = 0;
+                break;
+            case 3:
+                v = 0.0f;
+                break;
+            default:
+                v = std::string();
+                break;
         }
         changed = true;
     }
@@ -169,7 +180,8 @@ std::string NameOf(const engine::Object* o) {
 }
 }  // namespace
 
-void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref, const engine::RefKind& kind) {
+void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref,
+                                const engine::RefKind& kind) {
     INSPECTOR_LEAF_SCOPE(name);
     engine::Object* current = ref.GetObject();
     std::string shown = current ? NameOf(current) : "(none)";
@@ -180,24 +192,34 @@ void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref, con
             Changed(nullptr);
         }
         // What the field can name: the document's objects, and their own components.
-        std::vector<std::pair<std::string, std::pair<engine::Object*, std::function<std::string(Json&)>>>> options;
+        std::vector<
+            std::pair<std::string, std::pair<engine::Object*, std::function<std::string(Json&)>>>>
+            options;
         for (const auto& [so, path] : live_.Nodes()) {
             auto* obj = const_cast<engine::SceneObject*>(so);
             NodePath p = path;
-            if (kind.adapt(obj) == obj)
-                options.push_back({NameOf(obj), {obj, [p](Json& root) { return EnsureId(root, p, -1); }}});
+            // An object stands for its component of the field's class ("#door" for a Door).
+            engine::Object* adapted = kind.adapt(obj);
+            if (adapted)
+                options.push_back({NameOf(adapted),
+                                   {adapted, [p](Json& root) { return EnsureId(root, p, -1); }}});
             for (const auto& c : so->Components()) {
                 auto place = live_.PlaceOf(c.get());
-                if (!place || place->ownIndex < 0 || kind.adapt(c.get()) != c.get()) continue;
+                if (!place || place->ownIndex < 0 || c.get() == adapted ||
+                    kind.adapt(c.get()) != c.get())
+                    continue;
                 const int index = place->ownIndex;
-                options.push_back({NameOf(c.get()), {c.get(), [p, index](Json& root) { return EnsureId(root, p, index); }}});
+                options.push_back({NameOf(c.get()), {c.get(), [p, index](Json& root) {
+                                                         return EnsureId(root, p, index);
+                                                     }}});
             }
         }
         std::sort(options.begin(), options.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [text, target] : options) {
             ImGui::PushID(target.first);
-            if (ImGui::Selectable(text.c_str(), target.first == current) && target.first != current) {
+            if (ImGui::Selectable(text.c_str(), target.first == current) &&
+                target.first != current) {
                 ref.SetObject(target.first);
                 const std::string id = live_.IdOf(target.first);
                 changes_.push_back({path_, id.empty() ? Json() : Json("#" + id), false,
@@ -230,7 +252,8 @@ void InspectorVisitor::AssetField(std::string_view name, const engine::AssetSlot
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::ListField(std::string_view name, size_t size, const std::function<void(size_t)>& resize,
+void InspectorVisitor::ListField(std::string_view name, size_t size,
+                                 const std::function<void(size_t)>& resize,
                                  const std::function<void(size_t)>& element) {
     std::optional<Scope> scope;
     if (!name.empty()) scope.emplace(*this, name);

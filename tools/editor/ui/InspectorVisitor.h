@@ -16,7 +16,6 @@ namespace editor {
 
 class LiveLevel;
 
-
 // Candidates for "@" fields: every asset path of a class, listed once per class.
 using AssetLister = std::function<const std::vector<std::string>&(std::type_index type)>;
 
@@ -38,7 +37,8 @@ public:
     void Leaf(std::string_view name, engine::Color& v) override;
     void Leaf(std::string_view name, engine::Value& v) override;
     void EnumField(std::string_view name, int& v, const engine::EnumInfo& info) override;
-    void RefField(std::string_view name, engine::RefBase& ref, const engine::RefKind& kind) override;
+    void RefField(std::string_view name, engine::RefBase& ref,
+                  const engine::RefKind& kind) override;
     void AssetField(std::string_view name, const engine::AssetSlot& slot) override;
     void ListField(std::string_view name, size_t size, const std::function<void(size_t)>& resize,
                    const std::function<void(size_t)>& element) override;

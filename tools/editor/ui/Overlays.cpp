@@ -28,13 +28,15 @@ namespace {
 
 class Painter {
 public:
-    explicit Painter(engine::Camera& camera) : camera_(camera), list_(ImGui::GetBackgroundDrawList()) {}
+    explicit Painter(engine::Camera& camera)
+        : camera_(camera), list_(ImGui::GetBackgroundDrawList()) {}
 
     std::optional<ImVec2> Screen(const Vector3& world) const {
         const Vector3 s = camera_.WorldToScreenPoint(world);
         if (s.z <= camera_.nearClipPlane) return std::nullopt;
         const ImGuiIO& io = ImGui::GetIO();
-        return ImVec2(s.x / io.DisplayFramebufferScale.x, io.DisplaySize.y - s.y / io.DisplayFramebufferScale.y);
+        return ImVec2(s.x / io.DisplayFramebufferScale.x,
+                      io.DisplaySize.y - s.y / io.DisplayFramebufferScale.y);
     }
     void Line(const Vector3& a, const Vector3& b, ImU32 colour, float width = 1.5f) {
         auto sa = Screen(a), sb = Screen(b);
@@ -51,7 +53,9 @@ public:
     void Box(const glm::mat4& toWorld, const Vector3& center, const Vector3& size, ImU32 colour) {
         Vector3 corners[8];
         for (int i = 0; i < 8; ++i) {
-            const Vector3 local = center + Vector3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f) * size;
+            const Vector3 local = center + Vector3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                                                   (i & 4) ? 0.5f : -0.5f) *
+                                               size;
             corners[i] = Vector3(toWorld * glm::vec4(local, 1));
         }
         static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
@@ -103,8 +107,10 @@ void EditorApp::DrawOverlays() {
         const float half = 12;
         const ImU32 c = IM_COL32(255, 255, 255, 40);
         for (float v = -half; v <= half + 1e-3f; v += step) {
-            paint.Line({focus_.x + v, 0.01f, focus_.z - half}, {focus_.x + v, 0.01f, focus_.z + half}, c, 1);
-            paint.Line({focus_.x - half, 0.01f, focus_.z + v}, {focus_.x + half, 0.01f, focus_.z + v}, c, 1);
+            paint.Line({focus_.x + v, 0.01f, focus_.z - half},
+                       {focus_.x + v, 0.01f, focus_.z + half}, c, 1);
+            paint.Line({focus_.x - half, 0.01f, focus_.z + v},
+                       {focus_.x + half, 0.01f, focus_.z + v}, c, 1);
         }
     }
     if (showNavmesh_) {
@@ -152,11 +158,13 @@ void EditorApp::DrawOverlays() {
         for (auto* path : root->GetComponentsInChildren<engine::PathManager>(true)) {
             const auto points = path->GetPathPoints();
             for (size_t i = 0; i + 1 < points.size(); ++i)
-                paint.Line(points[i] + Vector3(0, 0.05f, 0), points[i + 1] + Vector3(0, 0.05f, 0), IM_COL32(255, 90, 200, 230), 2.5f);
+                paint.Line(points[i] + Vector3(0, 0.05f, 0), points[i + 1] + Vector3(0, 0.05f, 0),
+                           IM_COL32(255, 90, 200, 230), 2.5f);
             for (size_t i = 0; i < points.size(); ++i) {
                 paint.Circle(points[i], 7, IM_COL32(255, 90, 200, 255), true);
                 if (auto s = paint.Screen(points[i]))
-                    paint.List()->AddText({s->x + 8, s->y - 8}, IM_COL32(255, 255, 255, 255), std::to_string(i).c_str());
+                    paint.List()->AddText({s->x + 8, s->y - 8}, IM_COL32(255, 255, 255, 255),
+                                          std::to_string(i).c_str());
             }
         }
     }
@@ -173,7 +181,9 @@ void EditorApp::DrawOverlays() {
                 all.Encapsulate(b.Max());
             }
         }
-        if (any) paint.Box(glm::mat4(1), all.center, all.extents * 2.0f + Vector3(0.04f), IM_COL32(255, 140, 0, 255));
+        if (any)
+            paint.Box(glm::mat4(1), all.center, all.extents * 2.0f + Vector3(0.04f),
+                      IM_COL32(255, 140, 0, 255));
         paint.Circle(sel->GetTransform()->Position(), 5, IM_COL32(255, 140, 0, 255), true);
     }
     if (!brush_.empty() && !ImGui::GetIO().WantCaptureMouse)
@@ -184,8 +194,10 @@ void EditorApp::DrawOverlays() {
                 q.z = std::round(q.z / grid_) * grid_;
             }
             paint.Circle(q, 10, IM_COL32(255, 255, 255, 255));
-            paint.Line(q - Vector3(0.3f, 0, 0), q + Vector3(0.3f, 0, 0), IM_COL32(255, 255, 255, 255));
-            paint.Line(q - Vector3(0, 0, 0.3f), q + Vector3(0, 0, 0.3f), IM_COL32(255, 255, 255, 255));
+            paint.Line(q - Vector3(0.3f, 0, 0), q + Vector3(0.3f, 0, 0),
+                       IM_COL32(255, 255, 255, 255));
+            paint.Line(q - Vector3(0, 0, 0.3f), q + Vector3(0, 0, 0.3f),
+                       IM_COL32(255, 255, 255, 255));
         }
 }
 

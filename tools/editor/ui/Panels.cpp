@@ -17,7 +17,8 @@ namespace {
 
 std::string NodeLabel(const Json& node) {
     if (node.contains("name") && node["name"].is_string()) return node["name"].get<std::string>();
-    if (node.contains("template") && node["template"].is_string()) return node["template"].get<std::string>();
+    if (node.contains("template") && node["template"].is_string())
+        return node["template"].get<std::string>();
     return "(unnamed)";
 }
 
@@ -43,11 +44,13 @@ void EditorApp::DrawHierarchy() {
 
 void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
     ImGui::PushID(static_cast<int>(std::hash<std::string>{}(Json(path).dump())));
-    const bool hasKids = node.contains("children") && node["children"].is_array() && !node["children"].empty();
+    const bool hasKids =
+        node.contains("children") && node["children"].is_array() && !node["children"].empty();
     const bool isTemplate = node.contains("template");
     bool active = !node.contains("active") || node["active"] == true;
     if (!path.empty()) {
-        if (ImGui::Checkbox("##on", &active)) Report(session_.Edit([&](Json& r) { SetActive(r, path, active); }));
+        if (ImGui::Checkbox("##on", &active))
+            Report(session_.Edit([&](Json& r) { SetActive(r, path, active); }));
         ImGui::SameLine();
     }
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
@@ -56,7 +59,8 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
     if (session_.selection == path) flags |= ImGuiTreeNodeFlags_Selected;
     std::string label = NodeLabel(node);
     if (isTemplate) label += "  [" + node["template"].get<std::string>() + "]";
-    if (!active) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    if (!active)
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     const bool open = ImGui::TreeNodeEx("##node", flags, "%s", label.c_str());
     if (!active) ImGui::PopStyleColor();
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) session_.selection = path;
@@ -73,7 +77,8 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
             NodePath moved(ints, ints + p->DataSize / static_cast<int>(sizeof(int)));
             NodePath target = path;
             NodePath result;
-            const std::string error = session_.Edit([&](Json& r) { result = Reparent(r, moved, target); });
+            const std::string error =
+                session_.Edit([&](Json& r) { result = Reparent(r, moved, target); });
             if (error.empty()) session_.selection = result;
             Report(error.empty() ? "moved under " + NodeLabel(node) : error);
         }
@@ -118,7 +123,8 @@ void EditorApp::DrawPalette() {
     for (const auto& [folder, items] : byFolder) {
         if (!ImGui::CollapsingHeader(folder.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
         for (const std::string& t : items)
-            if (ImGui::Selectable(t.c_str() + folder.size() + 1, brush_ == t)) brush_ = brush_ == t ? "" : t;
+            if (ImGui::Selectable(t.c_str() + folder.size() + 1, brush_ == t))
+                brush_ = brush_ == t ? "" : t;
     }
     ImGui::End();
 }
@@ -130,7 +136,9 @@ void EditorApp::DrawInspector() {
     ImGui::SetNextWindowSize({340, vp->Size.y - top}, ImGuiCond_Once);
     ImGui::Begin("Inspector");
     engine::SceneObject* o = session_.Selected();
-    const Json* found = session_.selection && session_.IsOpen() ? session_.Doc().Node(*session_.selection) : nullptr;
+    const Json* found = session_.selection && session_.IsOpen()
+                            ? session_.Doc().Node(*session_.selection)
+                            : nullptr;
     const Json copy = found ? *found : Json();
     const Json* node = found ? &copy : nullptr;
     if (!o || !node) {
@@ -164,12 +172,21 @@ void EditorApp::DrawInspector() {
         const auto place = session_.Live().PlaceOf(c.get());
         const bool writable = place && place->Writable();
         std::string header = std::string(c->TypeName());
-        if (!writable) header += "  (template, no id)";
-        else if (place && !place->overrideId.empty()) header += "  (template #" + place->overrideId + ")";
+        if (!writable)
+            header += "  (template, no id)";
+        else if (place && !place->overrideId.empty())
+            header += "  (template #" + place->overrideId + ")";
         if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
             ImGui::PushItemWidth(-130);
-            InspectorVisitor visitor(session_.Live(), [this](std::type_index t) -> const std::vector<std::string>& { return AssetsOf(t); }, !writable);
-            c->Reflect(visitor);
+            InspectorVisitor visitor(
+                session_.Live(),
+                [this](std::type_index t) -> const std::vector<std::string>& {
+                    return AssetsOf(t);
+                },
+                !writable);
+            // The fields as loaded: Awake may have changed the live copy's.
+            auto* built = dynamic_cast<engine::Component*>(session_.Live().Pristine(c.get()));
+            (built ? built : c.get())->Reflect(visitor);
             ImGui::PopItemWidth();
             if (!visitor.Changes().empty()) edits.emplace_back(c.get(), visitor.Changes());
         }

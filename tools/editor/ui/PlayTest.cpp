@@ -20,12 +20,14 @@ void EditorApp::StartPlay() {
     std::smatch m;
     const std::string file = session_.Doc().File();
     static const std::regex levelFile(R"(Levels/Level(\d+) Variant\.json$)");
-    if (!std::regex_search(file, m, levelFile)) return Report("only a level file (Levels/LevelN Variant) can be played");
+    if (!std::regex_search(file, m, levelFile))
+        return Report("only a level file (Levels/LevelN Variant) can be played");
     const int number = std::stoi(m[1]);
     const std::string path = "Levels/Level" + std::to_string(number) + " Variant";
     engine::Resources& resources = runtime_.GetResources();
     try {
-        playLevel_ = engine::Template::Build(nlohmann::json::parse(session_.Doc().Root().dump()), file, resources);
+        playLevel_ = engine::Template::Build(nlohmann::json::parse(session_.Doc().Root().dump()),
+                                             file, resources);
     } catch (const engine::AssetError& e) {
         return Report(e.what());
     }
@@ -59,7 +61,8 @@ void EditorApp::StopPlay() {
     cameraObject_->SetActive(true);
     sun_->SetActive(true);
     playing_ = false;
-    if (session_.IsOpen()) Report(session_.Rebuild().empty() ? "back to editing" : session_.LastBuildError());
+    if (session_.IsOpen())
+        Report(session_.Rebuild().empty() ? "back to editing" : session_.LastBuildError());
 }
 
 }  // namespace editor
