@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000));
     app.add_option("--select", options.select, "select the first object of this name");
     app.add_flag("--autoplay", options.autoplay, "play-tests are played by the bot");
+    app.add_flag("--play", options.play, "start a play-test of the level at once");
     CLI11_PARSE(app, argc, argv);
 
     if (assets.empty())

@@ -188,6 +188,32 @@ std::string EditorSession::TurnSelection(float yaw, float step, const std::strin
                 !mergeKey.empty());
 }
 
+std::string EditorSession::AddPathNode(const NodePath& path, engine::Vector3 p, float grid) {
+    engine::SceneObject* owner = live_.ObjectAt(path);
+    if (!owner) return "no such patrol path";
+    p.x = Snap(p.x, grid);
+    p.z = Snap(p.z, grid);
+    const engine::Vector3 local = owner->GetTransform()->InverseTransformPoint(p);
+    NodePath added;
+    const std::string error = Edit([&](Json& root) {
+        Json& node = *NodeAt(root, path);
+        const int count = node.contains("children") ? static_cast<int>(node["children"].size()) : 0;
+        added = AddTemplate(root, path, "P" + std::to_string(count), local);
+        Json& made = *NodeAt(root, added);
+        made.erase("template");
+        made.erase("transform");
+        made["transform"] = {{"position", Token(local)}};
+        // A path that lists its waypoints gets the new one at the end of its list.
+        if (node.contains("components"))
+            for (Json& c : node["components"])
+                if (c.value("type", "") == "PathManager" && c.contains("waypoints") &&
+                    !c["waypoints"].empty())
+                    c["waypoints"].push_back("#" + EnsureId(root, added));
+    });
+    if (error.empty()) selection = added;
+    return error;
+}
+
 std::string EditorSession::DuplicateSelection() {
     if (!selection || selection->empty()) return "select an object of the level first";
     NodePath copy;

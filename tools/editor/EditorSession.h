@@ -68,6 +68,9 @@ public:
                               const std::string& mergeKey = {});
     // Turns the selection about Y to `yawDegrees` (world), snapped to `step` degrees when > 0.
     std::string TurnSelection(float yawDegrees, float step = 0, const std::string& mergeKey = {});
+    // A new waypoint at the end of the patrol path at `path` (a PathManager's object), at a
+    // point of the ground; it is then selected.
+    std::string AddPathNode(const NodePath& path, engine::Vector3 worldPoint, float grid = 0);
     std::string DuplicateSelection();
     std::string DeleteSelection();
 

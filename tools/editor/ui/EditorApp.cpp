@@ -119,6 +119,7 @@ int EditorApp::Run() {
         if (auto found = FindByName(session_.Doc().Root(), options_.select))
             session_.selection = found;
 
+    if (options_.play) StartPlay();
     bool shotDone = false;
     if (!options_.screenshot.empty())
         renderer_.RequestScreenshot(options_.screenshot, options_.screenshotFrame, [&](bool ok) {
@@ -190,7 +191,10 @@ void EditorApp::HandleShortcuts() {
     if (ctrl && pressed(SDL_SCANCODE_D)) Report(session_.DuplicateSelection());
     if (pressed(SDL_SCANCODE_DELETE)) Report(session_.DeleteSelection());
     if (pressed(SDL_SCANCODE_F)) FrameLevel();
-    if (pressed(SDL_SCANCODE_ESCAPE)) brush_.clear();
+    if (pressed(SDL_SCANCODE_ESCAPE)) {
+        brush_.clear();
+        addingNodesTo_.reset();
+    }
     if (pressed(SDL_SCANCODE_F5)) StartPlay();
 }
 
@@ -249,6 +253,7 @@ void EditorApp::DrawStatus() {
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
     std::string line = status_;
     if (!brush_.empty()) line = "click the floor to place " + brush_ + " (Esc: stop)";
+    if (addingNodesTo_) line = "click the floor to add patrol nodes (Esc: stop)";
     ImGui::TextUnformatted(line.c_str());
     ImGui::End();
 }
@@ -338,7 +343,10 @@ void EditorApp::HandleViewport() {
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) drag_ = Drag::Orbit;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) drag_ = Drag::Pan;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-            if (!brush_.empty()) {
+            if (addingNodesTo_) {
+                if (auto p = GroundPoint())
+                    Report(session_.AddPathNode(*addingNodesTo_, *p, snap_ ? grid_ : 0));
+            } else if (!brush_.empty()) {
                 if (auto p = GroundPoint()) {
                     const std::string error = session_.Drop(brush_, *p, snap_ ? grid_ : 0);
                     Report(error.empty() ? "placed " + brush_ : error);

@@ -35,6 +35,7 @@ struct EditorOptions {
     std::string select;  // name of an object to select at the start
     bool hidden = false;
     bool autoplay = false;  // play-tests are played by the bot
+    bool play = false;      // start a play-test at once
 };
 
 class EditorApp {
@@ -87,7 +88,8 @@ private:
     float yaw_ = 0, pitch_ = 55, distance_ = 16;
 
     // Tools.
-    std::string brush_;  // template to drop at the next click on the floor
+    std::string brush_;                      // template to drop at the next click on the floor
+    std::optional<NodePath> addingNodesTo_;  // a patrol path that clicks on the floor extend
     float grid_ = 0.5f;
     bool snap_ = true;
     enum class Drag { None, Move, Turn, Orbit, Pan } drag_ = Drag::None;

@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/sensor/FOVCollider.h"
 #include "engine/spline/PathManager.h"
+#include "game/guards/FieldOfViewVisualization.h"
 #include "tools/editor/ui/EditorApp.h"
 
 namespace editor {
@@ -137,21 +138,28 @@ void EditorApp::DrawOverlays() {
         }
     }
     if (showCones_) {
-        for (auto* fov : root->GetComponentsInChildren<engine::FOVCollider>(true)) {
-            const engine::Transform* t = fov->GetSceneObject()->GetTransform();
+        // A fan on the ground from `eye` along the object's facing.
+        auto fan = [&](const engine::Transform* t, float length, float angle, ImU32 colour) {
             const Vector3 eye = t->Position() + Vector3(0, 0.05f, 0);
-            const float len = fov->Length() * t->LossyScale().z;
             const int steps = 16;
             Vector3 prev = eye;
             for (int i = 0; i <= steps; ++i) {
-                const float a = -fov->FOVAngle() * 0.5f + fov->FOVAngle() * i / steps;
+                const float a = -angle * 0.5f + angle * i / steps;
                 Vector3 dir = t->Rotation() * (engine::math::Euler(0, a, 0) * Vector3(0, 0, 1));
                 dir.y = 0;
-                const Vector3 p = eye + glm::normalize(dir) * len;
-                paint.Line(prev, p, IM_COL32(255, 210, 60, 220), 2);
+                const Vector3 p = eye + glm::normalize(dir) * length;
+                paint.Line(prev, p, colour, 2);
                 prev = p;
             }
-            paint.Line(prev, eye, IM_COL32(255, 210, 60, 220), 2);
+            paint.Line(prev, eye, colour, 2);
+        };
+        // What guards see, and the sensor cones of whatever has one.
+        for (auto* view : root->GetComponentsInChildren<game::FieldOfViewVisualization>(true))
+            fan(view->GetSceneObject()->GetTransform(), view->viewRadius, view->viewAngle,
+                IM_COL32(255, 70, 50, 235));
+        for (auto* fov : root->GetComponentsInChildren<engine::FOVCollider>(true)) {
+            const engine::Transform* t = fov->GetSceneObject()->GetTransform();
+            fan(t, fov->Length() * t->LossyScale().z, fov->FOVAngle(), IM_COL32(255, 210, 60, 220));
         }
     }
     if (showPaths_) {

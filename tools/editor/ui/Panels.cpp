@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/spline/PathManager.h"
 #include "tools/editor/ui/EditorApp.h"
 #include "tools/editor/ui/InspectorVisitor.h"
 
@@ -161,6 +162,11 @@ void EditorApp::DrawInspector() {
     std::string tag = node->value("tag", std::string("Untagged"));
     if (ImGui::InputText("tag", &tag, ImGuiInputTextFlags_EnterReturnsTrue))
         Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["tag"] = tag; }));
+    if (o->GetComponent<engine::PathManager>() && !node->contains("template")) {
+        const bool adding = addingNodesTo_ == path;
+        if (ImGui::Button(adding ? "Stop adding nodes" : "Add nodes by clicking the floor"))
+            addingNodesTo_ = adding ? std::nullopt : std::optional<NodePath>(path);
+    }
     if (node->contains("template"))
         ImGui::TextDisabled("copy of %s", (*node)["template"].get<std::string>().c_str());
     ImGui::PopItemWidth();
@@ -171,7 +177,8 @@ void EditorApp::DrawInspector() {
         ImGui::PushID(index++);
         const auto place = session_.Live().PlaceOf(c.get());
         const bool writable = place && place->Writable();
-        std::string header = std::string(c->TypeName());
+        std::string header =
+            c.get() == o->GetTransform() ? "Transform" : std::string(c->TypeName());
         if (!writable)
             header += "  (template, no id)";
         else if (place && !place->overrideId.empty())
