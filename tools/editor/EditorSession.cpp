@@ -214,6 +214,25 @@ std::string EditorSession::AddPathNode(const NodePath& path, engine::Vector3 p, 
     return error;
 }
 
+std::string EditorSession::MoveUnder(const NodePath& node, const NodePath& parent) {
+    engine::SceneObject* moved = live_.ObjectAt(node);
+    engine::SceneObject* target = live_.ObjectAt(parent);
+    if (!moved || !target) return "no such object";
+    const engine::Transform* t = moved->GetTransform();
+    const engine::Transform* p = target->GetTransform();
+    const engine::Vector3 local = p->InverseTransformPoint(t->Position());
+    const engine::Quaternion rotation = glm::inverse(p->Rotation()) * t->Rotation();
+    const Json euler = Token(rotation);
+    const engine::Vector3 e{euler[0].get<float>(), euler[1].get<float>(), euler[2].get<float>()};
+    NodePath result;
+    const std::string error = Edit([&](Json& root) {
+        result = Reparent(root, node, parent);
+        SetTransform(root, result, local, e);
+    });
+    if (error.empty()) selection = result;
+    return error;
+}
+
 std::string EditorSession::DuplicateSelection() {
     if (!selection || selection->empty()) return "select an object of the level first";
     NodePath copy;

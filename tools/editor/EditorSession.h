@@ -71,6 +71,8 @@ public:
     // A new waypoint at the end of the patrol path at `path` (a PathManager's object), at a
     // point of the ground; it is then selected.
     std::string AddPathNode(const NodePath& path, engine::Vector3 worldPoint, float grid = 0);
+    // Moves a node under another, keeping where it stands in the world; selects it.
+    std::string MoveUnder(const NodePath& node, const NodePath& parent);
     std::string DuplicateSelection();
     std::string DeleteSelection();
 

@@ -179,7 +179,8 @@ const char* kFixture = R"({
     "children": [
       { "name": "P0", "id": "p0", "transform": { "position": [0, 0, 1] } },
       { "name": "P1", "id": "p1", "transform": { "position": [2, 0, 1] } } ] },
-  { "name": "Other", "components": [ { "type": "PathManager", "waypoints": ["#p1"] } ] }
+  { "name": "Other", "transform": { "position": [5, 0, 0], "rotation": [0, 90, 0] },
+    "components": [ { "type": "PathManager", "waypoints": ["#p1"] } ] }
  ]
 })";
 
@@ -239,6 +240,15 @@ TEST(EditorDocument, ReparentMovesTheNodeAndRefusesItsOwnSubtree) {
     EXPECT_EQ(f.Root()["children"][0]["name"], "Other");
     EXPECT_EQ(f.Root()["children"][0]["children"][0]["name"], "Path");
     EXPECT_EQ(f.session.Live().ObjectAt(moved)->GetComponent<engine::PathManager>()->Count(), 2);
+}
+
+TEST(EditorDocument, DraggingUnderAnotherObjectKeepsItsPlaceInTheWorld) {
+    FixtureSession f;
+    ASSERT_EQ(f.session.MoveUnder({0, 0}, {1}), "");  // P0 under Other
+    ASSERT_EQ(f.session.selection, NodePath({1, 0}));
+    const engine::Transform* p0 = f.session.Selected()->GetTransform();
+    EXPECT_NEAR(glm::distance(p0->Position(), engine::Vector3(0, 0, 1)), 0, 1e-5);
+    EXPECT_NEAR(engine::math::Angle(p0->Rotation(), engine::math::Identity()), 0, 1e-3);
 }
 
 TEST(EditorDocument, DragsAreOneStepOfTheHistory) {

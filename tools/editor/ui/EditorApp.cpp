@@ -90,6 +90,8 @@ int EditorApp::Run() {
     eventToken_ = input.AddEventListener([this](const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT) quit_ = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat)
+            keysPressed_.emplace_back(e.key.keysym.scancode, e.key.keysym.mod);
     });
     overlayToken_ = renderer_.AddOverlay(
         1 << 20, [](int, int) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
@@ -135,7 +137,16 @@ int EditorApp::Run() {
                                             static_cast<float>(SDL_GetPerformanceFrequency()));
         last = now;
         if (playing_) {
-            // The game runs whole frames; the panels still draw over it.
+            // The game runs whole frames; the panels still draw over it. Escape stops.
+            for (const auto& key : keysPressed_)
+                if (key.first == SDL_SCANCODE_ESCAPE) stopRequested_ = true;
+            keysPressed_.clear();
+            if (stopRequested_) {
+                // Between frames, so no game frame runs on the level put back for editing.
+                stopRequested_ = false;
+                StopPlay();
+                continue;
+            }
             BeginUi();
             DrawMenu();
             DrawStatus();
@@ -176,26 +187,45 @@ void EditorApp::BeginUi() {
 }
 
 void EditorApp::HandleShortcuts() {
-    ImGuiIO& io = ImGui::GetIO();
-    const bool ctrl = io.KeyCtrl;
-    // The SDL backend of this ImGui keeps keys by scancode.
-    auto pressed = [](SDL_Scancode sc) { return ImGui::IsKeyPressed(sc, false); };
-    if (io.WantTextInput) return;
-    if (ctrl && pressed(SDL_SCANCODE_Z)) {
-        if (io.KeyShift ? session_.Redo() : session_.Undo())
-            Report(io.KeyShift ? "redone" : "undone");
+    std::vector<std::pair<int, int>> keys;
+    keys.swap(keysPressed_);
+    if (ImGui::GetIO().WantTextInput) return;
+    for (const auto& [scancode, mod] : keys) {
+        const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
+        switch (scancode) {
+            case SDL_SCANCODE_Z:
+                if (ctrl && (shift ? session_.Redo() : session_.Undo()))
+                    Report(shift ? "redone" : "undone");
+                break;
+            case SDL_SCANCODE_Y:
+                if (ctrl && session_.Redo()) Report("redone");
+                break;
+            case SDL_SCANCODE_S:
+                if (ctrl) SaveDoc();
+                break;
+            case SDL_SCANCODE_B:
+                if (ctrl) BakeDoc();
+                break;
+            case SDL_SCANCODE_D:
+                if (ctrl) Report(session_.DuplicateSelection());
+                break;
+            case SDL_SCANCODE_DELETE:
+                Report(session_.DeleteSelection());
+                break;
+            case SDL_SCANCODE_F:
+                FrameLevel();
+                break;
+            case SDL_SCANCODE_ESCAPE:
+                brush_.clear();
+                addingNodesTo_.reset();
+                break;
+            case SDL_SCANCODE_F5:
+                StartPlay();
+                break;
+            default:
+                break;
+        }
     }
-    if (ctrl && pressed(SDL_SCANCODE_Y) && session_.Redo()) Report("redone");
-    if (ctrl && pressed(SDL_SCANCODE_S)) SaveDoc();
-    if (ctrl && pressed(SDL_SCANCODE_B)) BakeDoc();
-    if (ctrl && pressed(SDL_SCANCODE_D)) Report(session_.DuplicateSelection());
-    if (pressed(SDL_SCANCODE_DELETE)) Report(session_.DeleteSelection());
-    if (pressed(SDL_SCANCODE_F)) FrameLevel();
-    if (pressed(SDL_SCANCODE_ESCAPE)) {
-        brush_.clear();
-        addingNodesTo_.reset();
-    }
-    if (pressed(SDL_SCANCODE_F5)) StartPlay();
 }
 
 void EditorApp::DrawMenu() {
@@ -237,7 +267,7 @@ void EditorApp::DrawMenu() {
     if (ImGui::MenuItem("Bake navmesh (Ctrl+B)", nullptr, false, session_.IsOpen() && !playing_))
         BakeDoc();
     if (!playing_ && ImGui::MenuItem("Play (F5)", nullptr, false, session_.IsOpen())) StartPlay();
-    if (playing_ && ImGui::MenuItem("Stop playing")) StopPlay();
+    if (playing_ && ImGui::MenuItem("Stop playing (Esc)")) stopRequested_ = true;
     if (session_.IsOpen())
         ImGui::TextDisabled("  %s%s", session_.Doc().File().c_str(),
                             session_.Doc().Dirty() ? "  (changed)" : "");

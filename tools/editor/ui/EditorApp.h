@@ -100,6 +100,9 @@ private:
     std::string renaming_;
     bool startRename_ = false;
 
+    // Keys pressed since the last frame, with their modifiers: a tap shorter than a frame
+    // still counts.
+    std::vector<std::pair<int, int>> keysPressed_;
     std::string status_;
     std::vector<std::string> templates_;
     std::vector<std::string> levels_;
@@ -109,6 +112,7 @@ private:
 
     // A play-test: the level as built from the document, served in place of its file.
     bool playing_ = false;
+    bool stopRequested_ = false;
     std::shared_ptr<engine::Template> playLevel_;
 };
 

@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "engine/core/Component.h"
@@ -76,11 +78,7 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
         if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kNodePayload)) {
             const int* ints = static_cast<const int*>(p->Data);
             NodePath moved(ints, ints + p->DataSize / static_cast<int>(sizeof(int)));
-            NodePath target = path;
-            NodePath result;
-            const std::string error =
-                session_.Edit([&](Json& r) { result = Reparent(r, moved, target); });
-            if (error.empty()) session_.selection = result;
+            const std::string error = session_.MoveUnder(moved, path);
             Report(error.empty() ? "moved under " + NodeLabel(node) : error);
         }
         ImGui::EndDragDropTarget();
@@ -119,6 +117,12 @@ void EditorApp::DrawPalette() {
     std::map<std::string, std::vector<std::string>> byFolder;
     for (const std::string& t : templates_) {
         const size_t slash = t.find('/');
+        // What levels are built from; scenes' managers and characters' parts are not.
+        static const char* folders[] = {"Walls", "Objects", "Guards", "Interactables"};
+        const std::string folder = slash == std::string::npos ? "" : t.substr(0, slash);
+        if (std::find(std::begin(folders), std::end(folders), folder) == std::end(folders) &&
+            t != "Characters/Player")
+            continue;
         byFolder[slash == std::string::npos ? "" : t.substr(0, slash)].push_back(t);
     }
     for (const auto& [folder, items] : byFolder) {
@@ -156,10 +160,11 @@ void EditorApp::DrawInspector() {
     if (ImGui::IsItemDeactivatedAfterEdit() && renaming_ != NodeLabel(*node))
         Report(session_.Edit([&](Json& r) { Rename(r, path, renaming_); }));
     if (!ImGui::IsItemActive()) renaming_ = NodeLabel(*node);
-    int layer = node->value("layer", 0);
+    // What the object has, from its template when the node does not say.
+    int layer = o->Layer();
     if (ImGui::SliderInt("layer", &layer, 0, 31))
         Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["layer"] = layer; }, "layer", true));
-    std::string tag = node->value("tag", std::string("Untagged"));
+    std::string tag = o->Tag();
     if (ImGui::InputText("tag", &tag, ImGuiInputTextFlags_EnterReturnsTrue))
         Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["tag"] = tag; }));
     if (o->GetComponent<engine::PathManager>() && !node->contains("template")) {
