@@ -55,6 +55,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     shot->needs(at);
     at->needs(shot);
     app.add_flag("--trace-events", o.traceEvents, "print EVENT <name> for every bus event");
+    std::string windowSize;
+    app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -75,6 +77,18 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
             return std::nullopt;
         }
         o.prefs.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+    }
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+            w < 64 || h < 64 || w > 8192 || h > 8192) {
+            exitCode = Fail("--window: expected WIDTHxHEIGHT between 64 and 8192, got '" +
+                            windowSize + "'");
+            return std::nullopt;
+        }
+        o.windowWidth = w;
+        o.windowHeight = h;
     }
     if (o.scene.empty() || o.scene.find("..") != std::string::npos) {
         exitCode = Fail("--scene: expected a scene path inside the resources, such as Scenes/Main");

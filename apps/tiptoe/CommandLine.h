@@ -23,6 +23,8 @@ struct Options {
     std::string screenshot;
     int screenshotFrame = -1;
     bool traceEvents = false;
+    int windowWidth = 540;
+    int windowHeight = 960;
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0 in `exitCode`; on a bad

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     // A window to play in, or a hidden one to draw screenshots with.
     auto& renderer = runtime.Get<engine::Renderer>();
     const bool wantPixels = !o.headless || !o.screenshot.empty();
-    if (wantPixels && !renderer.OpenWindow({.hidden = o.headless}))
+    if (wantPixels && !renderer.OpenWindow(
+                          {.width = o.windowWidth, .height = o.windowHeight, .hidden = o.headless}))
         return Fail(o.headless
                         ? "--screenshot needs a display to draw with (try xvfb-run)"
                         : "cannot open the window (no display?); --headless runs without one");

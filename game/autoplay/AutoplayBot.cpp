@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
@@ -12,6 +14,11 @@
 #include "engine/input/InputSystem.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/Physics.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/core/GameController.h"
 #include "game/core/Level.h"
 #include "game/core/LevelController.h"
@@ -52,15 +59,59 @@ void AutoplayBot::Axes(float x, float z) {
     Input().InjectAxis("Vertical", z);
 }
 
-// Away from the joystick's half of the screen: the top-left corner.
-static engine::Vector2 TapPoint() {
-    const engine::Vector2 size = Input().ScreenSize();
-    return {10, size.y > 20 ? size.y - 10 : 10000};
+// Above the joystick's half of the screen and below the heads-up display: a tap there reaches
+// the world, not a button.
+// The UI's screen size, which headless runs have too (the input's comes from window events).
+static engine::Vector2 WorldTapPoint() {
+    const engine::UISystem& ui = engine::Runtime::Current()->Get<engine::UISystem>();
+    return {static_cast<float>(ui.ScreenWidth()) * 0.5f,
+            static_cast<float>(ui.ScreenHeight()) * 0.6f};
+}
+
+void AutoplayBot::Tap(const engine::Vector2& at) {
+    Input().InjectPointer(engine::PointerAction::Down, at);
+    tapAt_ = at;
+    tapDown_ = true;
 }
 
 void AutoplayBot::Tap() {
-    Input().InjectPointer(engine::PointerAction::Down, TapPoint());
-    tapDown_ = true;
+    Tap(WorldTapPoint());
+}
+
+// A button a player could tap now: shown, fully faded in, interactable and the top-most thing
+// under its centre (not behind an advert, say).
+static std::optional<engine::Vector2> TappablePoint(const std::string& name) {
+    engine::UISystem& ui = engine::Runtime::Current()->Get<engine::UISystem>();
+    for (engine::Button* b : engine::FindObjectsOfType<engine::Button>()) {
+        engine::SceneObject* o = b->GetSceneObject();
+        if (o->GetName() != name || !b->IsActiveAndEnabled() || !b->IsInteractable()) continue;
+        if (engine::CanvasGroup::AlphaAbove(o) < 0.99f) continue;
+        auto* rect = o->GetComponent<engine::RectTransform>();
+        if (!rect) continue;
+        const engine::Vector2 centre = rect->ScreenRect().Center();
+        engine::Graphic* top = ui.Raycast(centre);
+        for (engine::Transform* t = top ? top->GetTransform() : nullptr; t; t = t->Parent())
+            if (t->GetSceneObject() == o) return centre;
+    }
+    return std::nullopt;
+}
+
+bool AutoplayBot::ScreenUp() const {
+    return engine::Runtime::Current()->Get<engine::UISystem>().IsPointerOverUI(WorldTapPoint());
+}
+
+bool AutoplayBot::TapScreens() {
+    // In the order a run meets them; the win panel's collect ends a level, the fail panel's
+    // continue buys a life with a video, retry starts a lost level again.
+    for (const char* name :
+         {"ResumeButton", "GotItButton", "ClaimButton", "ContinueButton", "RetryButton"}) {
+        if (auto at = TappablePoint(name)) {
+            Axes(0, 0);
+            Tap(*at);
+            return true;
+        }
+    }
+    return false;
 }
 
 HoldableObject* AutoplayBot::ChooseObject() const {
@@ -234,10 +285,13 @@ void AutoplayBot::ReportLevel(bool won) {
 
 void AutoplayBot::Update() {
     if (tapDown_) {
-        Input().InjectPointer(engine::PointerAction::Up, TapPoint());
+        Input().InjectPointer(engine::PointerAction::Up, tapAt_);
         tapDown_ = false;
         return;
     }
+    if (TapScreens()) return;
+    // A screen over the level (a panel fading in, an advert): hands off until it can be tapped.
+    if (ScreenUp()) return Axes(0, 0);
     GameController* gc = GameController::Instance();
     if (!gc || !gc->IsLevelLoaded || !gc->CurrentCharacterMover ||
         !gc->CurrentCharacterMover->GetCharacter())

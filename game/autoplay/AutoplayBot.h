@@ -10,6 +10,8 @@
 // A careless bot walks the shortest way and never minds the guards: it shows how much care a
 // level needs. The seed changes the careful bot's choices (which object it takes first, how
 // long it waits for a cone), so different seeds play a level differently.
+// The screens between levels (tutorial, win, fail, game over, pause) it goes through by
+// tapping their buttons.
 
 #include <random>
 #include <vector>
@@ -46,7 +48,13 @@ private:
     // A guard chasing close by: the way away from it, else zero.
     engine::Vector3 Escape(const engine::Vector3& at) const;
     void Axes(float x, float z);
+    // A tap at the world (pick up, put down) or at a point of the screen; released next frame.
     void Tap();
+    void Tap(const engine::Vector2& at);
+    // Taps the button of whichever screen is up; true when it tapped.
+    bool TapScreens();
+    // Something covers the level: a panel's backdrop or an advert under the world tap point.
+    bool ScreenUp() const;
     void ReportLevel(bool won);
     void NewLevelRun();
     // How much farther an object seems to this run of the bot (1: as far as it is).
@@ -57,6 +65,7 @@ private:
     float repathIn_ = 0;
     float waitFor_ = 0;
     bool tapDown_ = false;
+    engine::Vector2 tapAt_{0, 0};
     engine::Vector3 lastPos_{0, 0, 0};
     float stuckFor_ = 0;
     float sidestepFor_ = 0;

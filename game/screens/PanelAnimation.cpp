@@ -22,7 +22,7 @@ void PanelAnimation::Reflect(engine::FieldVisitor& v) {
 
 void PanelAnimation::OnEnable() {
     hiding_ = false;
-    time_ = 0;
+    shown_ = 0;
     Apply(0);
 }
 
@@ -33,18 +33,17 @@ void PanelAnimation::OnDisable() {
 }
 
 void PanelAnimation::Hide() {
-    if (!GetSceneObject()->ActiveInHierarchy() || hiding_) return;
+    if (!GetSceneObject()->ActiveInHierarchy()) return;
     hiding_ = true;
-    time_ = 0;
 }
 
+// A hide that comes while the panel still fades in starts from where the fade has got to.
 void PanelAnimation::Update() {
-    if (time_ >= duration && !hiding_) return;
-    time_ += engine::Time::UnscaledDeltaTime();
-    const float t = duration > 0 ? std::min(1.f, time_ / duration) : 1.f;
-    if (!hiding_) return Apply(t);
-    Apply(1 - t);
-    if (t >= 1) GetSceneObject()->SetActive(false);
+    if (!hiding_ && shown_ >= 1) return;
+    const float step = duration > 0 ? engine::Time::UnscaledDeltaTime() / duration : 1.f;
+    shown_ = std::clamp(shown_ + (hiding_ ? -step : step), 0.f, 1.f);
+    Apply(shown_);
+    if (hiding_ && shown_ <= 0) GetSceneObject()->SetActive(false);
 }
 
 void PanelAnimation::Apply(float shown) {

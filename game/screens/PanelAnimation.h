@@ -24,7 +24,7 @@ public:
 private:
     void Apply(float shown);
 
-    float time_ = 0;
+    float shown_ = 1;  // 0 hidden .. 1 fully shown
     bool hiding_ = false;
 };
 

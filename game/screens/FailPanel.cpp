@@ -1,0 +1,112 @@
+#include "game/screens/FailPanel.h"
+
+#include <string>
+
+#include "engine/ads/AdsController.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameController.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(FailPanel);
+TIPTOE_METHOD(FailPanel, Activate);
+TIPTOE_METHOD(FailPanel, ContinueForADS);
+TIPTOE_METHOD(FailPanel, Continue);
+TIPTOE_METHOD(FailPanel, Skip);
+
+namespace {
+void Raise(const char* name) {
+    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
+}
+}  // namespace
+
+void FailPanel::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("countDownTime", countDownTime);
+    v("countDownProgressImage", countDownProgressImage);
+    v("countDownProgressText", countDownProgressText);
+    v("onCountDown", onCountDown);
+    v("maxContinueCount", maxContinueCount);
+    v("continueCount", continueCount);
+    v("adTimeout", adTimeout);
+}
+
+void FailPanel::Awake() {
+    if (EventManager* bus = EventManager::Instance())
+        bus->AddListener("OnLevelLoaded", {this, &FailPanel::ResetContinues});
+}
+
+void FailPanel::Activate() {
+    StopAllRoutines();
+    waitingForAd_ = false;
+    ++request_;
+    if (continueCount < maxContinueCount)
+        StartRoutine(CountDown());
+    else
+        Raise("OnGameOver");
+}
+
+engine::Routine FailPanel::CountDown() {
+    float timer = countDownTime;
+    while (timer > 0) {
+        timer -= engine::Time::DeltaTime();
+        const float left = timer / countDownTime;
+        if (countDownProgressImage) countDownProgressImage->fillAmount = left > 0 ? left : 0;
+        if (countDownProgressText)
+            countDownProgressText->SetText(
+                std::to_string(static_cast<int>(countDownTime * left) + 1));
+        co_await engine::NextFrame();
+    }
+    if (countDownProgressImage) countDownProgressImage->fillAmount = 0;
+    onCountDown.Invoke();
+    Raise("OnGameOver");
+}
+
+void FailPanel::ContinueForADS() {
+    if (waitingForAd_) return;  // a second tap while the video loads
+    StopAllRoutines();
+    auto* ads = engine::ads::AdsController::Instance();
+    if (!ads) return GameOver();
+    waitingForAd_ = true;
+    const int request = ++request_;
+    engine::Ref<FailPanel> self(this);
+    ads->ShowAd(
+        engine::ads::AdType::unskipablevideo,
+        [self, request](bool completed) {
+            FailPanel* panel = self.Get();
+            if (!panel || panel->request_ != request) return;
+            panel->waitingForAd_ = false;
+            if (completed)
+                panel->Continue();
+            else
+                panel->GameOver();
+        },
+        adTimeout);
+}
+
+void FailPanel::Continue() {
+    StopAllRoutines();
+    waitingForAd_ = false;
+    ++request_;
+    if (GameController* gc = GameController::Instance()) gc->AddLife();
+    Raise("OnContinue");
+    ++continueCount;
+}
+
+void FailPanel::Skip() {
+    if (waitingForAd_) return;
+    GameOver();
+}
+
+void FailPanel::GameOver() {
+    StopAllRoutines();
+    waitingForAd_ = false;
+    ++request_;
+    Raise("OnGameOver");
+}
+
+}  // namespace game

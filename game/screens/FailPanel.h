@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reaction.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+// The screen after the last life: it offers one continue per level, paid with a rewarded
+// video, against a countdown; when the countdown runs out, the video is not watched or the
+// level's continues are used up, the game is over ("OnGameOver"). A continue gives a life back
+// and play goes on ("OnContinue").
+//
+// The ad layer may never answer a request; the panel asks with a timeout, and no answer counts
+// as a video not watched, so the player is never left in front of a frozen panel.
+class FailPanel : public engine::Behaviour {
+public:
+    float countDownTime = 5;  // seconds of game time
+    engine::Ref<engine::Image> countDownProgressImage;
+    engine::Ref<engine::Text> countDownProgressText;
+    engine::Reaction onCountDown;
+    int maxContinueCount = 1;
+    int continueCount = 0;
+    float adTimeout = 10;  // seconds of unscaled time to wait for the advert's answer
+
+    // Opens the panel: the countdown, or at once game over when no continue is left.
+    void Activate();
+    // The continue offer: a rewarded video, then Continue or game over.
+    void ContinueForADS();
+    // Gives a life back and resumes the level.
+    void Continue();
+    // The player declines the offer: game over at once.
+    void Skip();
+    bool IsWaitingForAd() const { return waitingForAd_; }
+
+    void Reflect(engine::FieldVisitor& v) override;
+    // Registers the reset of the continue count under "OnLevelLoaded".
+    void Awake() override;
+
+private:
+    engine::Routine CountDown();
+    void GameOver();
+    void ResetContinues() { continueCount = 0; }
+
+    bool waitingForAd_ = false;
+    int request_ = 0;  // answers to an older request are not heard
+};
+
+}  // namespace game

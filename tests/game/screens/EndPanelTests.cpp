@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ads/AdsController.h"
+#include "engine/ads/IAdsProvider.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameController.h"
+#include "game/screens/FailPanel.h"
+
+using namespace engine;
+using namespace game;
+using engine::ads::AdType;
+
+namespace {
+constexpr float kDt = 1.f / 60;
+
+// An ad network whose rewarded video the test finishes by hand, or never.
+class HandProvider : public Behaviour, public ads::IAdsProvider {
+public:
+    std::vector<std::function<void(bool)>> asked;
+    void SetSettings(std::shared_ptr<ads::AdsSettings>) override {}
+    void Init() override {}
+    void ShowAd(AdType, std::function<void(bool)> onFinish) override {
+        asked.push_back(std::move(onFinish));
+    }
+    void HideAd(AdType) override {}
+    bool IsAdReady(AdType type) override { return type == AdType::unskipablevideo; }
+    bool IsBannerShowing() override { return false; }
+    void HideBanner() override {}
+    float Chance() const override { return 100; }
+    bool OnOdd() const override { return true; }
+    bool OnEven() const override { return true; }
+    CallbackList<>& UpdateCallbacks() override { return updates_; }
+    const std::string& ProviderName() const override { return name_; }
+
+private:
+    CallbackList<> updates_;
+    std::string name_ = "Hand";
+};
+
+struct Fail : ::testing::Test {
+    Runtime rt;
+    EventManager* bus = SceneObject::Create("bus")->AddComponent<EventManager>();
+    GameController* gc = SceneObject::Create("gc")->AddComponent<GameController>();
+    HandProvider* network = nullptr;
+    FailPanel* panel = nullptr;
+    Image* fill = nullptr;
+    Text* seconds = nullptr;
+    std::vector<std::string> heard;
+
+    void SetUp() override {
+        auto* adsObject = SceneObject::Create("ads");
+        network = adsObject->AddComponent<HandProvider>();
+        auto* ads = adsObject->AddComponent<ads::AdsController>();
+        ads->settingsWaitTime = 0;
+        ads->providers = {network};
+        auto* o = SceneObject::Create("fail");
+        fill = SceneObject::Create("fill", o->GetTransform())->AddComponent<Image>();
+        seconds = SceneObject::Create("seconds", o->GetTransform())->AddComponent<Text>();
+        panel = o->AddComponent<FailPanel>();
+        panel->countDownProgressImage = fill;
+        panel->countDownProgressText = seconds;
+        panel->onCountDown.AddListener({[this] { heard.push_back("countdown over"); }});
+        for (const char* e : {"OnContinue", "OnGameOver"})
+            bus->AddListener(e, Delegate<void()>([this, e] { heard.push_back(e); }));
+        rt.Step(kDt);
+        gc->SetLivesCount(0);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt.Step(kDt);
+    }
+};
+
+using V = std::vector<std::string>;
+}  // namespace
+
+TEST_F(Fail, CountsDownFiveToOneThenTheGameIsOver) {
+    V texts;
+    float lastFill = 2;
+    bool falling = true;
+    panel->Activate();
+    int frames = 0;
+    while (heard.empty() && frames < 600) {
+        if (texts.empty() || texts.back() != seconds->text) texts.push_back(seconds->text);
+        falling = falling && fill->fillAmount <= lastFill;
+        lastFill = fill->fillAmount;
+        rt.Step(kDt);
+        ++frames;
+    }
+    EXPECT_EQ(texts, (V{"5", "4", "3", "2", "1"}));
+    EXPECT_TRUE(falling);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0);
+    EXPECT_NEAR(frames * kDt, 5, 0.05);
+    EXPECT_EQ(heard, (V{"countdown over", "OnGameOver"}));
+}
+
+TEST_F(Fail, OneContinuePerLevel) {
+    panel->Activate();
+    Frames(30);
+    panel->Continue();
+    EXPECT_EQ(gc->LivesCount(), 1);
+    EXPECT_EQ(heard, (V{"OnContinue"}));
+    Frames(400);  // the countdown was stopped: no game over of its own
+    EXPECT_EQ(heard, (V{"OnContinue"}));
+    heard.clear();
+    panel->Activate();  // the second fail of the level
+    EXPECT_EQ(heard, (V{"OnGameOver"}));
+    heard.clear();
+    bus->InvokeEvent("OnLevelLoaded");
+    panel->Activate();
+    Frames(10);
+    EXPECT_TRUE(heard.empty());  // counting down again
+    EXPECT_EQ(seconds->text, "5");
+}
+
+TEST_F(Fail, NoContinuesAllowedMeansNoCountdown) {
+    panel->maxContinueCount = 0;
+    seconds->text = "-";
+    panel->Activate();
+    EXPECT_EQ(heard, (V{"OnGameOver"}));
+    Frames(10);
+    EXPECT_EQ(seconds->text, "-");
+}
+
+TEST_F(Fail, AWatchedVideoContinuesAndAnUnwatchedOneEndsTheGame) {
+    for (bool watched : {true, false}) {
+        heard.clear();
+        bus->InvokeEvent("OnLevelLoaded");
+        gc->SetLivesCount(0);
+        panel->Activate();
+        Frames(60);
+        const std::string shown = seconds->text;
+        panel->ContinueForADS();
+        panel->ContinueForADS();  // a second tap while the video plays asks nothing more
+        ASSERT_EQ(network->asked.size(), 1u);
+        Frames(120);
+        EXPECT_EQ(seconds->text, shown) << "the countdown stops at once";
+        network->asked.front()(watched);
+        network->asked.clear();
+        EXPECT_EQ(heard, (V{watched ? "OnContinue" : "OnGameOver"}));
+        EXPECT_EQ(gc->LivesCount(), watched ? 1 : 0);
+        Frames(400);
+        EXPECT_EQ(heard.size(), 1u) << "the countdown does not resume";
+    }
+}
+
+TEST_F(Fail, AnAdvertThatNeverAnswersCountsAsNotWatched) {
+    panel->adTimeout = 2;
+    panel->Activate();
+    panel->ContinueForADS();
+    Frames(100);
+    EXPECT_TRUE(heard.empty());
+    Frames(30);
+    EXPECT_EQ(heard, (V{"OnGameOver"}));
+    network->asked.front()(true);  // too late: not heard
+    EXPECT_EQ(heard, (V{"OnGameOver"}));
+    EXPECT_EQ(gc->LivesCount(), 0);
+}
