@@ -54,7 +54,7 @@ def heart(x, y, s):
     d2 = math.hypot(u - 0.69, v - 0.36) - 0.23
     # The lower point: distance to the region below the lines from the circles' outer sides.
     ax, ay, bx, by, px, py = 0.095, 0.45, 0.905, 0.45, 0.5, 0.9
-    inside = v >= 0.36 and v <= py and abs(u - 0.5) <= (py - v) * (0.405 / (py - 0.45)) + 1e-9
+    inside = v >= ay and v <= py and abs(u - 0.5) <= (py - v) * (0.405 / (py - 0.45)) + 1e-9
     def seg(x0, y0, x1, y1):
         dx, dy = x1 - x0, y1 - y0
         t = max(0, min(1, ((u - x0) * dx + (v - y0) * dy) / (dx * dx + dy * dy)))

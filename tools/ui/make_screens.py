@@ -311,7 +311,7 @@ def game_over():
              [node("Mark", [stretch((20, 20, 20, 26)), text("\u2715", 96, WHITE, bold=True)])]),
         title("Game over", -300),
         line_text("Note", "The guards got you this time.\nThe level starts again.", -420, h=150),
-        button("RetryButton", "Try again", ORANGE, [], (0, -200), id="retry")],
+        button("RetryButton", "Try again", ORANGE, [], (0, -260), id="retry")],
         size=(900, 900))
     write("GameOverPanel", screen(
         "GameOverScreen", "gameOverPanel",
@@ -394,7 +394,8 @@ def loading():
 if __name__ == "__main__":
     controllers()
     hud()
-    win()
+    if os.path.exists("game/screens/WinPanel.h"):
+        win()
     fail()
     game_over()
     tutorial()

@@ -8,11 +8,13 @@
 #include "engine/ads/IAdsProvider.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameController.h"
 #include "game/screens/FailPanel.h"
+#include "game/screens/PausePanel.h"
 
 using namespace engine;
 using namespace game;
@@ -162,4 +164,29 @@ TEST_F(Fail, AnAdvertThatNeverAnswersCountsAsNotWatched) {
     network->asked.front()(true);  // too late: not heard
     EXPECT_EQ(heard, (V{"OnGameOver"}));
     EXPECT_EQ(gc->LivesCount(), 0);
+}
+
+// Leaving the app pauses the game and shows the panel; coming back keeps it paused until the
+// player taps resume.
+TEST(PausePanel, HoldsThePauseFromLeavingUntilResume) {
+    Runtime rt;
+    auto* root = SceneObject::Create("pause");
+    auto* panelObject = SceneObject::Create("panel", root->GetTransform());
+    panelObject->SetActive(false);
+    auto* pause = root->AddComponent<PausePanel>();
+    pause->panel = panelObject;
+    rt.Step(kDt);
+    rt.SetFocus(false);
+    EXPECT_TRUE(rt.GetPause().IsPaused());
+    EXPECT_TRUE(panelObject->ActiveSelf());
+    rt.SetFocus(true);
+    rt.Step(kDt);
+    EXPECT_TRUE(rt.GetPause().IsPaused());
+    EXPECT_EQ(Time::DeltaTime(), 0);
+    EXPECT_TRUE(panelObject->ActiveSelf());
+    pause->Resume();
+    EXPECT_FALSE(rt.GetPause().IsPaused());
+    rt.Step(kDt);
+    EXPECT_FALSE(panelObject->ActiveSelf());
+    EXPECT_GT(Time::DeltaTime(), 0);
 }
