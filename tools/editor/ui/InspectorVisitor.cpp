@@ -185,7 +185,8 @@ void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref,
     INSPECTOR_LEAF_SCOPE(name);
     engine::Object* current = ref.GetObject();
     std::string shown = current ? NameOf(current) : "(none)";
-    if (!live_.IdOf(current).empty()) shown += "  #" + live_.IdOf(current);
+    if (const Json token = ObjectToken(current, live_); token.is_string())
+        shown += "  " + token.get<std::string>();
     if (ImGui::BeginCombo(label.c_str(), shown.c_str())) {
         if (ImGui::Selectable("(none)", !current) && current) {
             ref.SetObject(nullptr);

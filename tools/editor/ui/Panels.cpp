@@ -188,7 +188,9 @@ void EditorApp::DrawInspector() {
             header += "  (template, no id)";
         else if (place && !place->overrideId.empty())
             header += "  (template #" + place->overrideId + ")";
-        if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+        // Parts a level cannot change start folded, so what it can change is in view.
+        if (ImGui::CollapsingHeader(header.c_str(),
+                                    writable ? ImGuiTreeNodeFlags_DefaultOpen : 0)) {
             ImGui::PushItemWidth(-130);
             InspectorVisitor visitor(
                 session_.Live(),
