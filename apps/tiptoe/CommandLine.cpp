@@ -57,6 +57,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     app.add_flag("--trace-events", o.traceEvents, "print EVENT <name> for every bus event");
     std::string windowSize;
     app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    app.add_flag(
+        "--stats", o.stats,
+        "print frames/s, simulation and rendering time, draws and triangles once a second");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -25,6 +25,7 @@ struct Options {
     bool traceEvents = false;
     int windowWidth = 540;
     int windowHeight = 960;
+    bool stats = false;
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0 in `exitCode`; on a bad

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "apps/tiptoe/CommandLine.h"
+#include "apps/tiptoe/FrameStatsReport.h"
+#include "apps/tiptoe/StatsOverlay.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -92,12 +94,24 @@ int main(int argc, char** argv) {
         bot->AddComponent<game::AutoplayBot>()->careless = o.autoplayMode == "careless";
         engine::DontDestroyOnLoad(bot);
     }
+    // A stored render scale fixes the fraction; without one the renderer picks it.
+    if (const float scale = runtime.GetPrefs().GetFloat("RenderScale", 0); scale > 0) {
+        renderer.renderScale = scale;
+        renderer.autoRenderScale = false;
+    }
+    tiptoe::FrameStatsReport stats(renderer);
+    if (!o.headless) tiptoe::StatsOverlay::Create([&stats] { return stats.LastLine(); });
     const int frames = o.frames;
     for (int frame = 0; (frames < 0 || frame < frames) && !runtime.QuitRequested(); ++frame) {
+        const Uint64 start = SDL_GetPerformanceCounter();
         runtime.Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
+        stats.Frame(static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                        static_cast<double>(SDL_GetPerformanceFrequency()),
+                    o.stats);
         if (!o.screenshot.empty() && o.headless && frame + 1 >= o.screenshotFrame && shotWritten)
             break;
     }
+    if (o.stats) stats.Print();
     std::fflush(stdout);
     if (!o.screenshot.empty() && !shotWritten)
         return Fail("no screenshot written to " + o.screenshot + " (did the run reach frame " +

@@ -88,14 +88,33 @@ void Scene::AdoptRoots(std::vector<std::unique_ptr<SceneObject>> objects) {
 
 void Scene::Register(Component* c) {
     if (dynamic_cast<Transform*>(c)) return;  // transforms neither update nor get searched
+    if (c->slots_[Component::kAll] >= 0) return;
     AddToList(c, Component::kAll);
     liveComponents_++;
+    for (auto& [type, index] : typeIndex_)
+        if (index.matches(c)) index.items.push_back(c);
 }
 
 void Scene::Unregister(Component* c) {
-    if (c->slots_[Component::kAll] >= 0) liveComponents_--;
+    if (c->slots_[Component::kAll] >= 0) {
+        liveComponents_--;
+        for (auto& [type, index] : typeIndex_)
+            if (index.matches(c)) std::erase(index.items, c);
+    }
     RemoveFromList(c, Component::kAll);
     RemoveFromList(c, Component::kStart);
+}
+
+const std::vector<Component*>& Scene::IndexOf(std::type_index type,
+                                              bool (*matches)(const Component*)) const {
+    auto [it, made] = typeIndex_.try_emplace(type);
+    TypeIndex& index = it->second;
+    if (made) {
+        index.matches = matches;
+        for (Component* c : lists_[Component::kAll])
+            if (c && matches(c)) index.items.push_back(c);
+    }
+    return index.items;
 }
 
 void Scene::AddToList(Component* c, int slot) {
@@ -156,7 +175,8 @@ void Scene::Destroy(Object* object) {
         if (c->destroyQueued_) return;
         c->destroyQueued_ = true;
     } else {
-        Log::Error("Destroy: '" + object->GetName() + "' is neither a scene object nor a component");
+        Log::Error("Destroy: '" + object->GetName() +
+                   "' is neither a scene object nor a component");
         return;
     }
     destroyQueue_.emplace_back(object);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -73,8 +75,21 @@ private:
     void DestroyNow(SceneObject* object);
     void DestroyComponentNow(Component* component);
 
+    // Live components by the type they were searched for, in creation order: made by the first
+    // search for that type, then kept up to date as components come and go, so frame-by-frame
+    // searches (canvases, cameras, lights) never walk the whole scene.
+    struct TypeIndex {
+        bool (*matches)(const Component*) = nullptr;
+        std::vector<Component*> items;
+    };
+    template <class T>
+    const std::vector<Component*>& IndexOf() const;
+    const std::vector<Component*>& IndexOf(std::type_index type,
+                                           bool (*matches)(const Component*)) const;
+
     Runtime& runtime_;
     std::string name_;
+    mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> lists_[2];  // creation order; waiting for Start
     bool listsDirty_ = false;
@@ -84,12 +99,17 @@ private:
 };
 
 template <class T>
+const std::vector<Component*>& Scene::IndexOf() const {
+    return IndexOf(typeid(T),
+                   [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+}
+
+template <class T>
 T* Scene::FindObjectOfType(bool includeInactive) const {
-    for (Component* c : lists_[0]) {
-        if (!c) continue;
+    for (Component* c : IndexOf<T>()) {
         if (!includeInactive && !c->GetSceneObject()->ActiveInHierarchy()) continue;
         if (c->IsDestroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        return static_cast<T*>(c);
     }
     return nullptr;
 }
@@ -97,11 +117,10 @@ T* Scene::FindObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (Component* c : lists_[0]) {
-        if (!c) continue;
+    for (Component* c : IndexOf<T>()) {
         if (!includeInactive && !c->GetSceneObject()->ActiveInHierarchy()) continue;
         if (c->IsDestroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.push_back(static_cast<T*>(c));
     }
     return out;
 }

@@ -28,7 +28,8 @@ SceneObject::~SceneObject() {
 SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     Runtime* rt = Runtime::Current();
     assert(rt && "SceneObject::Create needs a live Runtime");
-    return rt->GetScene().Adopt(std::unique_ptr<SceneObject>(new SceneObject(std::move(name))), parent);
+    return rt->GetScene().Adopt(std::unique_ptr<SceneObject>(new SceneObject(std::move(name))),
+                                parent);
 }
 
 std::unique_ptr<SceneObject> SceneObject::CreateDetached(std::string name) {
@@ -88,7 +89,8 @@ void SceneObject::RefreshActive(bool parentActive) {
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
-    assert(!scene_ && !child->scene_ && "AdoptChild builds detached trees; use SetParent in a scene");
+    assert(!scene_ && !child->scene_ &&
+           "AdoptChild builds detached trees; use SetParent in a scene");
     SceneObject* raw = child.get();
     AttachChild(std::move(child), -1);
     raw->RefreshActive(activeInHierarchy_);
@@ -99,6 +101,7 @@ void SceneObject::AttachChild(std::unique_ptr<SceneObject> child, int index) {
     if (index < 0 || index > static_cast<int>(children_.size()))
         index = static_cast<int>(children_.size());
     children_.insert(children_.begin() + index, std::move(child));
+    children_[index]->GetTransform()->InvalidateWorld();
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
@@ -108,6 +111,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
     std::unique_ptr<SceneObject> out = std::move(*it);
     children_.erase(it);
     out->parent_ = nullptr;
+    out->GetTransform()->InvalidateWorld();
     return out;
 }
 

@@ -12,7 +12,33 @@
 
 namespace engine {
 
-void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = glm::normalize(q);
+    InvalidateWorld();
+}
+
+void Transform::InvalidateWorld() const {
+    // Below an invalid transform everything is invalid already.
+    if (!worldValid_) return;
+    worldValid_ = inverseValid_ = false;
+    if (SceneObject* o = GetSceneObject())
+        for (auto& child : o->Children()) child->GetTransform()->InvalidateWorld();
+}
+
+void Transform::RefreshWorld() const {
+    if (worldValid_) return;
+    // The same products, in the same order, as reading them up the parent chain.
+    if (Transform* p = Parent()) {
+        world_ = p->LocalToWorldMatrix() * LocalMatrix();
+        worldRotation_ = glm::normalize(p->Rotation() * localRotation_);
+        lossyScale_ = p->LossyScale() * localScale_;
+    } else {
+        world_ = LocalMatrix();
+        worldRotation_ = localRotation_;
+        lossyScale_ = localScale_;
+    }
+    worldValid_ = true;
+}
 
 Transform* Transform::Parent() const {
     SceneObject* p = GetSceneObject()->Parent();
@@ -26,11 +52,18 @@ glm::mat4 Transform::LocalMatrix() const {
 }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
-    Transform* p = Parent();
-    return p ? p->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    RefreshWorld();
+    return world_;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+glm::mat4 Transform::WorldToLocalMatrix() const {
+    RefreshWorld();
+    if (!inverseValid_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return worldInverse_;
+}
 
 Vector3 Transform::Position() const {
     Transform* p = Parent();
@@ -40,16 +73,18 @@ Vector3 Transform::Position() const {
 void Transform::SetPosition(const Vector3& pos) {
     Transform* p = Parent();
     localPosition_ = p ? p->InverseTransformPoint(pos) : pos;
+    InvalidateWorld();
 }
 
 Quaternion Transform::Rotation() const {
-    Transform* p = Parent();
-    return p ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+    RefreshWorld();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
     Transform* p = Parent();
     localRotation_ = glm::normalize(p ? glm::inverse(p->Rotation()) * q : q);
+    InvalidateWorld();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& q) {
@@ -58,11 +93,13 @@ void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& q) 
 }
 
 Vector3 Transform::LossyScale() const {
-    Transform* p = Parent();
-    return p ? p->LossyScale() * localScale_ : localScale_;
+    RefreshWorld();
+    return lossyScale_;
 }
 
-void Transform::SetForward(const Vector3& forward) { SetRotation(math::LookRotation(forward)); }
+void Transform::SetForward(const Vector3& forward) {
+    SetRotation(math::LookRotation(forward));
+}
 
 void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
     Vector3 d = worldPoint - Position();
@@ -107,7 +144,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SceneObject* newParent = parent ? parent->GetSceneObject() : nullptr;
     if (newParent == me->Parent()) return;
     if (parent && parent->IsChildOf(this)) {
-        Log::Error("SetParent: '" + me->GetName() + "' cannot become a child of its own descendant");
+        Log::Error("SetParent: '" + me->GetName() +
+                   "' cannot become a child of its own descendant");
         return;
     }
     Scene* scene = me->GetScene();
@@ -144,6 +182,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vector3 ps = parent ? parent->LossyScale() : Vector3{1, 1, 1};
         localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                        ps.z != 0 ? ws.z / ps.z : ws.z};
+        InvalidateWorld();
     }
     me->RefreshActive(newParent ? newParent->ActiveInHierarchy() : true);
 }
@@ -154,7 +193,9 @@ Transform* Transform::Root() const {
     return const_cast<Transform*>(t);
 }
 
-int Transform::ChildCount() const { return static_cast<int>(GetSceneObject()->Children().size()); }
+int Transform::ChildCount() const {
+    return static_cast<int>(GetSceneObject()->Children().size());
+}
 
 Transform* Transform::GetChild(int index) const {
     const auto& kids = GetSceneObject()->Children();
@@ -217,7 +258,9 @@ void Transform::SetSiblingIndex(int index) {
     list->insert(list->begin() + index, std::move(owned));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 void Transform::DetachChildren() {
     while (ChildCount() > 0) GetChild(ChildCount() - 1)->SetParent(nullptr, true);
@@ -227,6 +270,7 @@ void Transform::Reflect(FieldVisitor& v) {
     v("position", localPosition_);
     v("rotation", localRotation_);
     v("scale", localScale_);
+    InvalidateWorld();  // the visitor may have written them
 }
 
 }  // namespace engine

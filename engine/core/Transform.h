@@ -11,15 +11,22 @@ namespace engine {
 
 // Position, rotation and scale of a scene object relative to its parent, and the hierarchy
 // itself (parent, children in sibling order). World values are derived from the parent chain
-// on every read, so they are never stale.
+// and kept until the transform or one of its parents changes (every change marks the subtree
+// below it), so they are never stale and never rebuilt twice.
 class Transform : public Component {
 public:
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        InvalidateWorld();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
     void SetLocalRotation(const Quaternion& q);
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalScale(const Vector3& s) {
+        localScale_ = s;
+        InvalidateWorld();
+    }
     Vector3 LocalEulerAngles() const { return math::ToEuler(localRotation_); }
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(math::Euler(e)); }
 
@@ -70,12 +77,24 @@ public:
 
     void Reflect(FieldVisitor& visitor) override;
 
+    // Forgets the world values of this transform and everything below it (the hierarchy calls
+    // this when a parent changes).
+    void InvalidateWorld() const;
+
 private:
+    void RefreshWorld() const;
     static std::vector<std::unique_ptr<SceneObject>>* SiblingList(SceneObject* me);
 
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
+    // World values, valid while worldValid_; a valid transform has valid parents.
+    mutable glm::mat4 world_{1};
+    mutable glm::mat4 worldInverse_{1};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Vector3 lossyScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable bool inverseValid_ = false;
 };
 
 }  // namespace engine

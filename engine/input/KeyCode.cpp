@@ -27,6 +27,7 @@ EnumInfo MakeKeyNames() {
         {"RightShift", KeyCode::RightShift},
         {"LeftControl", KeyCode::LeftControl},
         {"RightControl", KeyCode::RightControl},
+        {"F3", KeyCode::F3},
     };
     for (const auto& [name, code] : rest) info.members.emplace_back(name, static_cast<int>(code));
     return info;
@@ -67,6 +68,8 @@ KeyCode KeyCodeFromSdl(SDL_Keycode key) {
             return KeyCode::LeftControl;
         case SDLK_RCTRL:
             return KeyCode::RightControl;
+        case SDLK_F3:
+            return KeyCode::F3;
         default:
             return KeyCode::None;
     }

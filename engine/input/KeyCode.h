@@ -58,6 +58,7 @@ enum class KeyCode {
     RightShift,
     LeftControl,
     RightControl,
+    F3,    // the frame statistics overlay
     Count  // not a key: the number of key codes
 };
 

@@ -41,6 +41,10 @@ public:
 
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit,
                  float maxDistance, int layerMask, bool hitTriggers);
+    // The same ray through Bullet's generic convex cast, which Raycast's exact tests answer
+    // faster; for tests and benchmarks that hold the two side by side.
+    bool RaycastWithBullet(const Vector3& origin, const Vector3& direction, RaycastHit* hit,
+                           float maxDistance, int layerMask, bool hitTriggers);
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                        float maxDistance, int layerMask, bool hitTriggers);
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
@@ -76,8 +80,10 @@ public:
     // For benchmarks and tools: the Bullet world underneath.
     btDiscreteDynamicsWorld& BulletWorld();
 
-private:
+    // The inside, shared by the world's source files (PhysicsWorldImpl.h).
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

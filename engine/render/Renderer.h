@@ -39,6 +39,8 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    double renderSeconds = 0;  // drawing, presenting included (waiting for the frame rate not)
+    float renderScale = 1;     // the fraction of the window's size the scene was drawn at
 };
 
 class Renderer : public Subsystem {
@@ -83,6 +85,13 @@ public:
     float shadowDistance = 18;
     int shadowMapSize = 1024;
 
+    // The scene (not the interface) is drawn at this fraction of the window's size and scaled
+    // up: a quarter fewer pixels to shade at 0.87. With autoRenderScale an on-screen window
+    // picks the fraction itself from the measured frame time, for kTargetFps.
+    float renderScale = 1;
+    bool autoRenderScale = true;
+    static constexpr int kTargetFps = 120;
+
     const FrameStats& LastFrame() const { return stats_; }
     int Priority() const override { return 1000; }  // after other subsystems' render work
     void Render() override;
@@ -120,6 +129,10 @@ private:
     void DrawBlobShadows(Camera* camera, Light* light);
     void ApplyMaterial(Program& p, const Material* m);
     void RunOverlays(int width, int height, GLuint fbo);
+    // The offscreen target the scene is drawn into below full scale.
+    GLuint ScaledTarget(int width, int height);
+    void ReleaseScaledTarget();
+    void AdaptRenderScale(double frameSeconds);
     void TakeScreenshots();
     void Pace();
 
@@ -149,6 +162,10 @@ private:
     std::vector<Screenshot> screenshots_;
     FrameStats stats_;
     int framesSinceSweep_ = 0;
+    GLuint scaledFbo_ = 0, scaledColor_ = 0, scaledDepth_ = 0;
+    int scaledWidth_ = 0, scaledHeight_ = 0;
+    double adaptSeconds_ = 0;
+    int adaptFrames_ = 0;
     std::uint64_t lastPresent_ = 0;
 };
 

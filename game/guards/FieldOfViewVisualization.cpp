@@ -6,6 +6,7 @@
 #include "engine/core/Mesh.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -18,6 +19,10 @@ namespace game {
 namespace {
 
 constexpr float kSearchDelay = 0.2f;
+// How often a walking guard's cone is redrawn at most, and a still one's (doors and crates
+// may have moved into it).
+constexpr double kConeRate = 30;
+constexpr double kStillRefresh = 0.1;
 const engine::Color kDefaultConeColor{1, 1, 1, 0.35f};
 
 bool IsZero(const engine::Vector3& v) {
@@ -106,6 +111,20 @@ void FieldOfViewVisualization::FindVisibleTargets() {
 }
 
 void FieldOfViewVisualization::LateUpdate() {
+    // The cone is only a picture: a guard that stands still keeps last frame's, and even a
+    // walking one is redrawn at most at kConeRate (it moves with the guard in between).
+    const engine::Transform* self = GetTransform();
+    const engine::Vector3 position = self->Position();
+    const engine::Quaternion rotation = self->Rotation();
+    const double now = engine::Time::TimeSinceStart();
+    const double since = now - lastDrawTime_;
+    const bool moved = position != lastDrawPosition_ || rotation != lastDrawRotation_;
+    if (hasDrawn_ && since < 1.0 / kConeRate - 1e-4) return;
+    if (hasDrawn_ && !moved && since < kStillRefresh) return;
+    lastDrawTime_ = now;
+    lastDrawPosition_ = position;
+    lastDrawRotation_ = rotation;
+    hasDrawn_ = true;
     DrawFieldOfView();
 }
 
@@ -121,7 +140,8 @@ void FieldOfViewVisualization::DrawFieldOfView() {
     engine::Transform* self = GetTransform();
     const float yaw = self->EulerAngles().y;
 
-    std::vector<engine::Vector3> viewPoints;
+    std::vector<engine::Vector3>& viewPoints = viewPoints_;
+    viewPoints.clear();
     viewPoints.reserve(static_cast<size_t>(stepCount) + 1);
     ViewCastInfo old;
     for (int i = 0; i <= stepCount; ++i) {
@@ -140,23 +160,25 @@ void FieldOfViewVisualization::DrawFieldOfView() {
         old = cur;
     }
 
+    // The mesh's own buffers are refilled in place, so a redraw allocates nothing.
     const size_t n = viewPoints.size();
-    std::vector<engine::Vector3> vertices(n + 1);
+    const glm::mat4 toLocal = self->WorldToLocalMatrix();
+    std::vector<engine::Vector3>& vertices = viewMesh->vertices;
+    vertices.resize(n + 1);
     vertices[0] = engine::Vector3{0, 0, 0};
     for (size_t k = 0; k < n; ++k)
-        vertices[k + 1] =
-            self->InverseTransformPoint(viewPoints[k]) + engine::Vector3{0, 0, maskCutawayDst};
-    std::vector<std::uint32_t> triangles;
-    triangles.reserve((n - 1) * 3);
+        vertices[k + 1] = engine::Vector3(toLocal * glm::vec4(viewPoints[k], 1)) +
+                          engine::Vector3{0, 0, maskCutawayDst};
+    viewMesh->uv.clear();
+    viewMesh->subMeshes.resize(1);
+    std::vector<std::uint32_t>& triangles = viewMesh->subMeshes[0];
+    triangles.clear();
     for (size_t k = 0; k + 1 < n; ++k) {
         triangles.push_back(0);
         triangles.push_back(static_cast<std::uint32_t>(k + 1));
         triangles.push_back(static_cast<std::uint32_t>(k + 2));
     }
-    viewMesh->Clear();
-    viewMesh->SetVertices(std::move(vertices));
-    viewMesh->SetTriangles(std::move(triangles));
-    viewMesh->RecalculateNormals();
+    viewMesh->RecalculateNormals();  // marks the mesh changed
 }
 
 ViewCastInfo FieldOfViewVisualization::ViewCast(float globalAngle) const {

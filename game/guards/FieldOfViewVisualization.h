@@ -2,8 +2,9 @@
 
 // A guard's eye. Every 0.2 s it looks for targets inside the sector in front of the guard
 // (radius viewRadius, opening viewAngle), keeps them in visibleTargets and reports each one
-// that comes into or goes out of sight. Every frame, after all updates, it rebuilds the view
-// cone: a fan of triangles whose outline follows rays cast against obstacles, so walls cut it.
+// that comes into or goes out of sight. After all updates it rebuilds the view cone (when the
+// guard moved or turned, at most 30 times a second): a fan of triangles whose outline follows
+// rays cast against obstacles, so walls cut it.
 
 #include <memory>
 #include <vector>
@@ -60,6 +61,13 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     void Start() override;
     void LateUpdate() override;
+
+private:
+    std::vector<engine::Vector3> viewPoints_;
+    bool hasDrawn_ = false;
+    double lastDrawTime_ = 0;
+    engine::Vector3 lastDrawPosition_{0, 0, 0};
+    engine::Quaternion lastDrawRotation_{1, 0, 0, 0};
 };
 
 }  // namespace game

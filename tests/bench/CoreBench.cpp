@@ -1,5 +1,6 @@
 // Costs of the engine core: a frame of many behaviours, instantiating a template, resuming
-// routines.
+// routines; the world pose of an object six levels deep (a guard's eye in its rig) read four
+// times a frame, against the products up its parent chain that a read without a cache makes.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,55 @@ void FrameOf1000Behaviours(benchmark::State& state) {
     for (auto _ : state) rt.Step(1.f / 60);
 }
 BENCHMARK(FrameOf1000Behaviours);
+
+struct Chain {
+    Runtime rt;
+    SceneObject* root = SceneObject::Create("root");
+    Transform* eye = nullptr;
+    Chain() {
+        Transform* t = root->GetTransform();
+        for (int i = 0; i < 6; ++i) {
+            SceneObject* o = SceneObject::Create("joint");
+            o->GetTransform()->SetParent(t, false);
+            o->GetTransform()->SetLocalPosition({0, 0.3f, 0.1f});
+            o->GetTransform()->SetLocalEulerAngles({5, 10, 0});
+            t = o->GetTransform();
+        }
+        eye = t;
+    }
+};
+
+void DeepChildReads(benchmark::State& state) {
+    Chain c;
+    float x = 0;
+    for (auto _ : state) {
+        c.root->GetTransform()->SetPosition({x += 0.01f, 0, 0});  // the guard walks
+        for (int i = 0; i < 4; ++i) {
+            benchmark::DoNotOptimize(c.eye->Position());
+            benchmark::DoNotOptimize(c.eye->Rotation());
+        }
+    }
+}
+BENCHMARK(DeepChildReads);
+
+void DeepChildParentChain(benchmark::State& state) {
+    Chain c;
+    float x = 0;
+    for (auto _ : state) {
+        c.root->GetTransform()->SetPosition({x += 0.01f, 0, 0});
+        for (int i = 0; i < 4; ++i) {
+            glm::mat4 m(1);
+            Quaternion q(1, 0, 0, 0);
+            for (Transform* t = c.eye; t; t = t->Parent()) {
+                m = t->LocalMatrix() * m;
+                q = glm::normalize(t->LocalRotation() * q);
+            }
+            benchmark::DoNotOptimize(m);
+            benchmark::DoNotOptimize(q);
+        }
+    }
+}
+BENCHMARK(DeepChildParentChain);
 
 void Instantiate50ObjectTemplate(benchmark::State& state) {
     Runtime rt;

@@ -1,5 +1,8 @@
 // The event bus against a boost::signals2 signal of the same three slots, in one run; loading
-// a level (instantiate, initialise, navmesh) and one frame of level 3 with the player walking.
+// a level (instantiate, initialise, navmesh) and one frame of level 3 with the player walking;
+// frames of levels 5 and 8 with and without the player's view wedge (a trigger), frames with
+// 8 and 100 guards with and without their view cones, and the per-frame canvas lookup against
+// a walk over the whole scene.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,10 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/sensor/FOVCollider.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UISystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameController.h"
 #include "game/core/LevelController.h"
@@ -66,6 +73,32 @@ struct Game {
     }
 };
 
+// From nothing to the first frame of level 1: a runtime, the main scene and the level (and,
+// with `window` 1, a 540 x 960 window and that frame drawn), against the 30 ms and 200 ms the
+// game allows itself for these.
+void StartToFirstLevelFrame(benchmark::State& state) {
+    Log::SetConsole(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const bool window = state.range(0) != 0;
+    for (auto _ : state) {
+        auto rt = std::make_unique<Runtime>(
+            RuntimeOptions{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"});
+        if (window && !rt->Get<Renderer>().OpenWindow({540, 960, false, "Tiptoe bench"})) {
+            state.SkipWithError("no display");
+            return;
+        }
+        rt->LoadSceneNow("Scenes/Main");
+        auto* gc = game::GameController::Instance();
+        for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt->Step(1.f / 60);
+        rt->Step(1.f / 60);
+        state.PauseTiming();  // tearing down is no part of starting
+        rt.reset();
+        state.ResumeTiming();
+    }
+    state.counters["targetMs"] = window ? 200 : 30;
+}
+BENCHMARK(StartToFirstLevelFrame)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void LoadLevel3(benchmark::State& state) {
     Game g(3);
     for (auto _ : state) {
@@ -87,6 +120,77 @@ void FrameOfLevel3Walking(benchmark::State& state) {
     }
 }
 BENCHMARK(FrameOfLevel3Walking)->Unit(benchmark::kMicrosecond);
+
+// A frame of level `n` with the player walking up and down; `wedge` 0 switches the player's
+// view wedge (a trigger volume) off, the anchor for what the trigger costs.
+void FrameOfLevel(benchmark::State& state) {
+    Game g(static_cast<int>(state.range(0)));
+    if (state.range(1) == 0)
+        for (FOVCollider* f : FindObjectsOfType<FOVCollider>()) f->SetEnabled(false);
+    auto& input = g.rt.Get<InputSystem>();
+    int frame = 0;
+    for (auto _ : state) {
+        input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
+        g.rt.Step(1.f / 60);
+    }
+}
+BENCHMARK(FrameOfLevel)->ArgNames({"level", "wedge"})->Args({5, 1})->Args({5, 0})->Args({8, 1})->Args({8, 0})->Unit(benchmark::kMicrosecond);
+
+// The interface's canvases, looked up as every frame does, against a walk over every object of
+// the loaded level asking each component whether it is a canvas (what a lookup without an index
+// costs).
+void CanvasLookup(benchmark::State& state) {
+    Game g(5);
+    auto& ui = g.rt.Get<UISystem>();
+    for (auto _ : state) benchmark::DoNotOptimize(ui.Canvases());
+}
+BENCHMARK(CanvasLookup)->Unit(benchmark::kMicrosecond);
+
+void CanvasSceneWalk(benchmark::State& state) {
+    Game g(5);
+    for (auto _ : state) {
+        std::vector<Canvas*> found;
+        for (SceneObject* root : g.rt.GetScene().Roots())
+            root->ForEachInHierarchy([&](SceneObject* o) {
+                for (auto& c : o->Components())
+                    if (auto* canvas = dynamic_cast<Canvas*>(c.get())) found.push_back(canvas);
+            });
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(CanvasSceneWalk)->Unit(benchmark::kMicrosecond);
+
+// Frames per second of level `n` drawn in a 540 x 960 window, the player walking, against the
+// 120 frames a second the game should reach there. Under a virtual display with Mesa's software
+// renderer on two threads, as a weak phone:
+//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" bench_game --benchmark_filter=LevelFps
+void LevelFps(benchmark::State& state) {
+    Log::SetConsole(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
+    rt.GetPrefs().SetInt("LevelIndex", static_cast<int>(state.range(0)));
+    Renderer& renderer = rt.Get<Renderer>();
+    if (!renderer.OpenWindow({540, 960, false, "Tiptoe bench"})) {
+        state.SkipWithError("no display");
+        return;
+    }
+    rt.LoadSceneNow("Scenes/Main");
+    auto* gc = game::GameController::Instance();
+    for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
+    auto& input = rt.Get<InputSystem>();
+    int frame = 0;
+    for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);
+    for (auto _ : state) {
+        input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
+        rt.Step(1.f / 60);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["targetFps"] = 120;
+    state.counters["draws"] = renderer.LastFrame().drawCalls;
+    state.counters["triangles"] = renderer.LastFrame().triangles;
+}
+BENCHMARK(LevelFps)->ArgName("level")->DenseRange(1, 8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A copy of the resources with level 1 replaced by a room of `guards` patrollers, each on its
 // own path; `cones` false gives their views no fan of rays (meshResolution 0), so the

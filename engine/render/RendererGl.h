@@ -1,0 +1,78 @@
+#pragma once
+
+// The renderer's GL-side pieces shared by its source files: Renderer.cpp (window, meshes, the
+// frame), RendererPasses.cpp (shadow map, opaque and transparent queues) and RendererEffects.cpp
+// (outlines, particles, blob shadows).
+
+#include <memory>
+#include <string>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+struct Renderer::GpuMesh {
+    struct Range {
+        std::uintptr_t offset;  // bytes into the index buffer
+        GLsizei count;
+    };
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint64_t version = 0;
+    std::weak_ptr<ObjectCell> cell;
+    std::vector<Range> subMeshes;
+    Vector3 center{0, 0, 0};
+    Vector3 extents{0, 0, 0};
+    bool valid = false;
+    void Release() {
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (ibo) glDeleteBuffers(1, &ibo);
+        vao = vbo = ibo = 0;
+    }
+};
+
+struct Renderer::Program {
+    GLuint id = 0;
+    GLint model, normalMat, viewProj, shadowMat, color, mainTex, lightDir, lightColor, sky, ground,
+        emission, rim, eye, shadowMap, shadowStrength, shadowTexel, center, halfSize, width, right,
+        up;
+    bool lit = false;
+    bool doubleSided = false;
+};
+
+struct Renderer::DrawItem {
+    GpuMesh* mesh;
+    int subMesh;
+    const Material* material;
+    Program* program;
+    glm::mat4 model;
+    float distance;
+    bool backdrop;  // floors and other big surfaces: drawn after what stands on them
+};
+
+namespace render_detail {
+
+// Half-diagonal (world units) above which an opaque mesh counts as a backdrop.
+inline constexpr float kBackdropReach = 6.f;
+
+// Two triangles per quad of four vertices, for `quads` quads, into the bound vertex array.
+void UploadQuadIndices(GLuint ibo, int quads);
+std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, const char* fs,
+                                        const std::string& name, int variant = 0);
+void SetColor3(GLint loc, const Color& c, float k = 1);
+void SetColor4(GLint loc, const Color& c);
+
+// The six planes of a view-projection, pointing inwards.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m);
+    bool Overlaps(const Vector3& centre, const Vector3& extents) const;
+};
+
+bool Visible(const Component* c, int cullingMask);
+
+}  // namespace render_detail
+
+}  // namespace engine

@@ -1,0 +1,300 @@
+// The passes of a camera: the shadow map, then the opaque queue grouped into instanced draws, then
+// the transparent queue back to front.
+
+#include "engine/render/RendererGl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Shaders.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+using namespace render_detail;
+
+void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
+                            std::vector<DrawItem>& transparent) {
+    const Vector3 eye = camera->GetTransform()->Position();
+    const Vector3 forward = camera->GetTransform()->Forward();
+    const Frustum frustum(camera->ProjectionMatrix() * camera->ViewMatrix());
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+        if (!Visible(r, camera->cullingMask)) continue;
+        MeshFilter* filter = r->GetComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        GpuMesh* g = Upload(*filter->mesh);
+        if (!g) continue;
+        const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
+        const Vector3 centre = Vector3(model * glm::vec4(g->center, 1));
+        // The world box around the rotated local box.
+        const glm::mat3 axes(model);
+        const Vector3 reach = glm::abs(axes[0]) * g->extents.x + glm::abs(axes[1]) * g->extents.y +
+                              glm::abs(axes[2]) * g->extents.z;
+        if (!frustum.Overlaps(centre, reach)) continue;
+        const float distance = glm::dot(centre - eye, forward);
+        for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
+            if (g->subMeshes[s].count == 0) continue;
+            const Material* m = nullptr;
+            if (r->sharedMaterials.empty())
+                m = defaultMaterial_.get();
+            else if (s < static_cast<int>(r->sharedMaterials.size()))
+                m = r->sharedMaterials[s] ? r->sharedMaterials[s].get() : defaultMaterial_.get();
+            else
+                continue;  // no material for this sub-mesh
+            const int textured = m->mainTexture() ? 1 : 0;
+            Program* p = lit_[textured | (shadowsOn_ && r->receiveShadows ? 2 : 0)].get();
+            if (m->shader == "Unlit") {
+                p = unlit_[textured].get();
+            } else if (m->shader != "Lit" && !badMeshes_.count(~m->InstanceId())) {
+                badMeshes_[~m->InstanceId()] = true;  // report each material once
+                Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" + m->shader +
+                           "', drawn as Lit");
+            }
+            DrawItem item{g, s, m, p, model, distance, glm::length(reach) > kBackdropReach};
+            (m->IsTransparent() ? transparent : opaque).push_back(item);
+        }
+    }
+    // Grouped so that objects sharing mesh and material become one instanced draw (measured
+    // the bigger win on a software renderer), front to back within a group.
+    // Big surfaces go last in their queue: the objects in front of them fill the depth buffer
+    // first, so most of a floor's pixels are rejected before they are shaded (fill rate is
+    // what a software renderer runs short of).
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
+        if (qa != qb) return qa < qb;
+        if (a.backdrop != b.backdrop) return b.backdrop;
+        if (a.program != b.program) return a.program < b.program;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
+        return a.distance < b.distance;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const DrawItem& a, const DrawItem& b) {
+                         const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
+                         if (qa != qb) return qa < qb;
+                         return a.distance > b.distance;
+                     });
+}
+
+void Renderer::RenderShadows(Camera* camera, Light* light) {
+    const Vector3 dir = math::Normalized(light->GetTransform()->Forward());
+    // Centre the shadowed square where the camera looks at the ground.
+    const Transform* ct = camera->GetTransform();
+    Vector3 centre = ct->Position() + ct->Forward() * shadowDistance;
+    if (ct->Forward().y < -1e-3f) {
+        const float t = -ct->Position().y / ct->Forward().y;
+        if (t > 0 && t < 10 * shadowDistance) centre = ct->Position() + ct->Forward() * t;
+    }
+    const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+    const glm::mat4 view = glm::lookAtLH(Vector3{0, 0, 0}, dir, up);
+    // Whole texels of movement only, so shadow edges do not crawl as the camera follows.
+    Vector3 c = Vector3(view * glm::vec4(centre, 1));
+    const float d = shadowDistance;
+    const float texel = 2 * d / shadowTexSize_;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const glm::mat4 proj =
+        glm::orthoLH_NO(c.x - d, c.x + d, c.y - d, c.y + d, c.z - 3 * d, c.z + 3 * d);
+    const glm::mat4 lightViewProj = proj * view;
+    const glm::mat4 bias =
+        glm::translate(glm::mat4(1), Vector3(0.5f)) * glm::scale(glm::mat4(1), Vector3(0.5f));
+    shadowMatrix_ = bias * lightViewProj;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowTexSize_, shadowTexSize_);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.f, 4.f);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(depth_->id);
+    glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+        if (!r->castShadows || !r->IsActiveAndEnabled()) continue;
+        MeshFilter* filter = r->GetComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        GpuMesh* g = Upload(*filter->mesh);
+        if (!g) continue;
+        const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
+        glUniformMatrix4fv(depth_->model, 1, GL_FALSE, glm::value_ptr(model));
+        glBindVertexArray(g->vao);
+        bool drew = false;
+        for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
+            const Material* m =
+                r->sharedMaterials.empty() ? defaultMaterial_.get()
+                : s < static_cast<int>(r->sharedMaterials.size()) && r->sharedMaterials[s]
+                    ? r->sharedMaterials[s].get()
+                    : nullptr;
+            if (!m || m->IsTransparent() || m->shader == "Unlit") continue;
+            glDrawElements(GL_TRIANGLES, g->subMeshes[s].count, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(g->subMeshes[s].offset));
+            ++stats_.drawCalls;
+            drew = true;
+        }
+        stats_.shadowCasters += drew;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowsOn_ = true;
+}
+
+void Renderer::ApplyMaterial(Program& p, const Material* m) {
+    SetColor4(p.color, m->GetColor("_Color", Color::White()));
+    Texture* tex = m->mainTexture().get();
+    GLuint handle = tex ? tex->Handle() : 0;
+    if (!handle) handle = white_->Handle();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    if (p.lit) {
+        const Color e =
+            m->IsKeywordEnabled("_EMISSION") ? m->GetColor("_EmissionColor") : Color::Black();
+        SetColor3(p.emission, e);
+        SetColor4(p.rim, m->GetColor("_OutColor", Color::Clear()));
+    }
+}
+
+void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height, GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (camera->clearFlags == Camera::ClearFlags::SolidColor) {
+        const Color bg = camera->backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        clear |= GL_COLOR_BUFFER_BIT;
+    }
+    if (camera->clearFlags != Camera::ClearFlags::Nothing) glClear(clear);
+
+    std::vector<DrawItem> opaque, transparent;
+    CollectDraws(camera, opaque, transparent);
+
+    const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+    const Vector3 eye = camera->GetTransform()->Position();
+    Vector3 lightDir{0, 1, 0};
+    Color lightColor = Color::Black();
+    float strength = 0;
+    if (light) {
+        lightDir = -math::Normalized(light->GetTransform()->Forward());
+        lightColor = light->color * light->intensity;
+        if (light->shadows != Light::LightShadows::None)
+            strength = math::Clamp01(light->shadowStrength);
+    }
+    for (Program* p : {lit_[0].get(), lit_[1].get(), lit_[2].get(), lit_[3].get(), unlit_[0].get(),
+                       unlit_[1].get()}) {
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+        glUniform3f(p->lightDir, lightDir.x, lightDir.y, lightDir.z);
+        SetColor3(p->lightColor, lightColor);
+        SetColor3(p->sky, ambientSky);
+        SetColor3(p->ground, ambientGround);
+        glUniform3f(p->eye, eye.x, eye.y, eye.z);
+        glUniform1f(p->shadowStrength, shadowsOn_ ? strength : 0.f);
+        glUniform2f(p->shadowTexel, 1.f / shadowTexSize_, 1.f / shadowTexSize_);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    DrawItems(opaque);
+    if (shadowMode == ShadowMode::Blob && shadowLight_) DrawBlobShadows(camera, shadowLight_);
+    DrawOutlines(camera, width, height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawItems(transparent);
+    DrawParticles(camera);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::DrawItems(const std::vector<DrawItem>& items) {
+    if (items.empty()) return;
+    // Runs of items with the same program, material, mesh and sub-mesh become one instanced
+    // draw; their matrices go into one buffer for the whole list.
+    constexpr int kFloats = 16 + 9;
+    instanceData_.resize(items.size() * kFloats);
+    for (size_t i = 0; i < items.size(); ++i) {
+        float* out = &instanceData_[i * kFloats];
+        const glm::mat4& m = items[i].model;
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+        std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, out);
+        std::copy(glm::value_ptr(n), glm::value_ptr(n) + 9, out + 16);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, instanceData_.size() * sizeof(float), instanceData_.data(),
+                 GL_STREAM_DRAW);
+
+    Program* program = nullptr;
+    const Material* material = nullptr;
+    for (size_t first = 0; first < items.size();) {
+        const DrawItem& d = items[first];
+        size_t last = first + 1;
+        while (last < items.size() && items[last].program == d.program &&
+               items[last].material == d.material && items[last].mesh == d.mesh &&
+               items[last].subMesh == d.subMesh)
+            ++last;
+        if (d.program != program) {
+            program = d.program;
+            glUseProgram(program->id);
+            material = nullptr;
+            if (program->doubleSided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+        }
+        if (d.material != material) {
+            material = d.material;
+            ApplyMaterial(*program, material);
+        }
+        glBindVertexArray(d.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const GLsizei stride = kFloats * sizeof(float);
+        for (int c = 0; c < 7; ++c) {
+            const GLuint loc = 3 + c;
+            const size_t offset = first * kFloats * sizeof(float) +
+                                  (c < 4 ? c * 4 : 16 + (c - 4) * 3) * sizeof(float);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offset));
+            glVertexAttribDivisor(loc, 1);
+        }
+        const auto& range = d.mesh->subMeshes[d.subMesh];
+        const GLsizei count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(range.offset), count);
+        // Other programs draw this mesh without instances: leave no instanced array behind.
+        for (GLuint loc = 3; loc < 10; ++loc) glDisableVertexAttribArray(loc);
+        ++stats_.drawCalls;
+        stats_.triangles += range.count / 3 * count;
+        first = last;
+    }
+}
+
+}  // namespace engine
