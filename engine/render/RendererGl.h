@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Component;
+
 struct Renderer::GpuMesh {
     struct Range {
         std::uintptr_t offset;  // bytes into the index buffer

@@ -160,6 +160,15 @@ void CanvasSceneWalk(benchmark::State& state) {
 }
 BENCHMARK(CanvasSceneWalk)->Unit(benchmark::kMicrosecond);
 
+// The fraction of the window the scene is drawn at (1 where the renderer has no such setting).
+template <class R>
+double RenderScaleOf(const R& r) {
+    if constexpr (requires { r.LastFrame().renderScale; })
+        return r.LastFrame().renderScale;
+    else
+        return 1;
+}
+
 // Frames per second of level `n` drawn in a 540 x 960 window, the player walking, against the
 // 120 frames a second the game should reach there. Under a virtual display with Mesa's software
 // renderer on two threads, as a weak phone:
@@ -179,7 +188,8 @@ void LevelFps(benchmark::State& state) {
     for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
     auto& input = rt.Get<InputSystem>();
     int frame = 0;
-    for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);
+    // Time for the renderer to settle on its scale (half a second of frames a step).
+    for (int i = 0; i < 240; ++i) rt.Step(1.f / 60);
     for (auto _ : state) {
         input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
         rt.Step(1.f / 60);
@@ -189,6 +199,7 @@ void LevelFps(benchmark::State& state) {
     state.counters["targetFps"] = 120;
     state.counters["draws"] = renderer.LastFrame().drawCalls;
     state.counters["triangles"] = renderer.LastFrame().triangles;
+    state.counters["scale"] = RenderScaleOf(renderer);
 }
 BENCHMARK(LevelFps)->ArgName("level")->DenseRange(1, 8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
