@@ -101,34 +101,15 @@ void Renderer::DrawParticles(Camera* camera) {
         if (!Visible(ps, camera->cullingMask)) continue;
         for (const auto& p : ps->Particles()) {
             const Vector3 c = ps->WorldPosition(p);
-            static const float corners[4][2] = {
-                {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-            for (const auto& k : corners)
+            for (const auto& k : kQuadCorners)
                 data.insert(data.end(), {c.x, c.y, c.z, k[0], k[1], p.color.r, p.color.g, p.color.b,
                                          p.color.a, p.size});
             ++quads;
         }
     }
     if (quads == 0) return;
-    glBindVertexArray(particleVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
-    if (quads > particleCapacity_) {
-        particleCapacity_ = std::max(quads, particleCapacity_ * 2);
-        UploadQuadIndices(particleIbo_, particleCapacity_);
-        const GLsizei stride = 10 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(5 * sizeof(float)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(9 * sizeof(float)));
-    }
+    StreamQuads(particleVao_, particleVbo_, particleIbo_, particleCapacity_, data, quads,
+                {3, 2, 4, 1});
     const Transform* ct = camera->GetTransform();
     const Vector3 right = ct->Right(), up = ct->Up();
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
@@ -171,30 +152,13 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
         const Vector3 c = Vector3{b.center.x, groundHeight + 0.01f, b.center.z} +
                           toward * std::min(b.extents.y + std::max(height, 0.f), 2.f) * 0.5f;
         const float half = footprint * 1.6f;
-        static const float corners[4][2] = {
-            {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (const auto& k : corners)
+        for (const auto& k : kQuadCorners)
             data.insert(data.end(),
                         {c.x + k[0] * 2 * half, c.y, c.z + k[1] * 2 * half, k[0], k[1], alpha});
         ++quads;
     }
     if (quads == 0) return;
-    glBindVertexArray(blobVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, blobVbo_);
-    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
-    if (quads > blobCapacity_) {
-        blobCapacity_ = std::max(quads, blobCapacity_ * 2);
-        UploadQuadIndices(blobIbo_, blobCapacity_);
-        const GLsizei stride = 6 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(5 * sizeof(float)));
-    }
+    StreamQuads(blobVao_, blobVbo_, blobIbo_, blobCapacity_, data, quads, {3, 2, 1});
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     glUseProgram(blob_->id);
     glUniformMatrix4fv(blob_->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));

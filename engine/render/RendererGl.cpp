@@ -21,6 +21,31 @@ void UploadQuadIndices(GLuint ibo, int quads) {
                  GL_STATIC_DRAW);
 }
 
+void FloatAttributes(std::initializer_list<int> sizes) {
+    int stride = 0;
+    for (int n : sizes) stride += n;
+    int location = 0, offset = 0;
+    for (int n : sizes) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location++, n, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(stride * sizeof(float)),
+                              reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += n;
+    }
+}
+
+void StreamQuads(GLuint vao, GLuint vbo, GLuint ibo, int& capacity, const std::vector<float>& data,
+                 int quads, std::initializer_list<int> layout) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
+    if (quads > capacity) {
+        capacity = std::max(quads, capacity * 2);
+        UploadQuadIndices(ibo, capacity);
+        FloatAttributes(layout);
+    }
+}
+
 GLuint Compile(GLenum kind, const std::string& source, const std::string& name) {
     GLuint s = glCreateShader(kind);
     const char* text = source.c_str();

@@ -4,8 +4,10 @@
 // frame), RendererPasses.cpp (shadow map, opaque and transparent queues) and RendererEffects.cpp
 // (outlines, particles, blob shadows).
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
@@ -63,6 +65,16 @@ inline constexpr float kBackdropReach = 6.f;
 void UploadQuadIndices(GLuint ibo, int quads);
 std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, const char* fs,
                                         const std::string& name, int variant = 0);
+// Interleaved float attributes at locations 0, 1, ... of the bound vertex array and buffer, with
+// `sizes` floats each.
+void FloatAttributes(std::initializer_list<int> sizes);
+// Streams `data` (quads of four vertices in the `layout` of FloatAttributes) into a vertex
+// array whose index buffer grows, doubling, to `capacity` quads.
+void StreamQuads(GLuint vao, GLuint vbo, GLuint ibo, int& capacity, const std::vector<float>& data,
+                 int quads, std::initializer_list<int> layout);
+// The corners of a unit quad, in the order UploadQuadIndices expects.
+inline constexpr float kQuadCorners[4][2] = {
+    {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 void SetColor3(GLint loc, const Color& c, float k = 1);
 void SetColor4(GLint loc, const Color& c);
 
