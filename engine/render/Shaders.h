@@ -173,7 +173,7 @@ void main() {
 }
 )";
 
-// Blob shadows: soft dark discs on the ground under shadow casters.
+// Blob shadows: soft dark discs on the ground under shadow casters, one blend per pixel.
 inline constexpr const char* kBlobVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aCorner;
@@ -194,9 +194,9 @@ in float vAlpha;
 uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
-    float a = vAlpha * (1.0 - smoothstep(0.15, 1.0, length(vCorner) * 2.0));
-    if (a <= 0.0) discard;
-    fragColor = vec4(uColor.rgb, a);
+    // A quadratic fall-off from the centre to the rim: no square root, no smoothstep.
+    float r2 = dot(vCorner, vCorner) * 4.0;
+    fragColor = vec4(uColor.rgb, vAlpha * clamp(1.0 - r2, 0.0, 1.0));
 }
 )";
 
