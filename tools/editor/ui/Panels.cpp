@@ -158,7 +158,8 @@ void EditorApp::DrawInspector() {
     startRename_ = false;
     ImGui::InputText("name", &renaming_);
     if (ImGui::IsItemDeactivatedAfterEdit() && renaming_ != NodeLabel(*node))
-        Report(session_.Edit([&](Json& r) { Rename(r, path, renaming_); }));
+        // Built at the end of the frame: the object's components are still drawn below.
+        Report(session_.Edit([&](Json& r) { Rename(r, path, renaming_); }, {}, true));
     if (!ImGui::IsItemActive()) renaming_ = NodeLabel(*node);
     // What the object has, from its template when the node does not say.
     int layer = o->Layer();
@@ -166,7 +167,7 @@ void EditorApp::DrawInspector() {
         Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["layer"] = layer; }, "layer", true));
     std::string tag = o->Tag();
     if (ImGui::InputText("tag", &tag, ImGuiInputTextFlags_EnterReturnsTrue))
-        Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["tag"] = tag; }));
+        Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["tag"] = tag; }, {}, true));
     if (o->GetComponent<engine::PathManager>() && !node->contains("template")) {
         const bool adding = addingNodesTo_ == path;
         if (ImGui::Button(adding ? "Stop adding nodes" : "Add nodes by clicking the floor"))
