@@ -37,7 +37,9 @@ void AdmobAdsProvider::Init() {
     if (useBanner) RequestBanner();
     RequestInterstitial();
     RequestRewardBasedVideo();
-    update.Add(engine::Delegate<void()>(this, &AdmobAdsProvider::ProviderUpdate));
+    // Once, even when a show request initialised it before the layer did.
+    update.Remove(this, &AdmobAdsProvider::ProviderUpdate);
+    update.Add(this, &AdmobAdsProvider::ProviderUpdate);
     inited = true;
 }
 

@@ -80,6 +80,8 @@ TEST(AdmobAdsProvider, ReadsItsSettingsAndRequestsEveryKindAtInit) {
     EXPECT_TRUE(p.interstitial->LastRequest().extras.empty());
     for (AdType t : {AdType::banner, AdType::interstitial, AdType::unskipablevideo})
         EXPECT_FALSE(p.IsAdReady(t));
+    p.Init();  // again: still one per-frame update, or the reload timers would run double
+    EXPECT_EQ(p.update.Count(), 1u);
     r.Seconds(1.1f);
     for (AdType t :
          {AdType::banner, AdType::interstitial, AdType::skipablevideo, AdType::unskipablevideo})
