@@ -94,10 +94,15 @@ int main(int argc, char** argv) {
         bot->AddComponent<game::AutoplayBot>()->careless = o.autoplayMode == "careless";
         engine::DontDestroyOnLoad(bot);
     }
-    // A stored render scale fixes the fraction; without one the renderer picks it.
-    if (const float scale = runtime.GetPrefs().GetFloat("RenderScale", 0); scale > 0) {
-        renderer.renderScale = scale;
-        renderer.autoRenderScale = false;
+    // A stored render scale (1 or a fraction such as 0.75) fixes it; without one the renderer
+    // picks it.
+    if (const auto text = runtime.GetPrefs().GetAsText("RenderScale")) {
+        float scale = 0;
+        std::from_chars(text->data(), text->data() + text->size(), scale);
+        if (scale > 0) {
+            renderer.renderScale = scale;
+            renderer.autoRenderScale = false;
+        }
     }
     tiptoe::FrameStatsReport stats(renderer);
     if (!o.headless) tiptoe::StatsOverlay::Create([&stats] { return stats.LastLine(); });

@@ -17,10 +17,10 @@ StatsOverlay* StatsOverlay::Create(std::function<std::string()> line) {
     rect->anchorMin = {0, 1};
     rect->anchorMax = {1, 1};
     rect->pivot = {0, 1};
-    rect->sizeDelta = {-24, 90};
+    rect->sizeDelta = {-24, 120};
     rect->SetAnchoredPosition({12, -12});
     auto* text = panel->AddComponent<engine::Text>();
-    text->fontSize = 22;
+    text->fontSize = 30;
     text->color = {1, 1, 0.6f, 1};
     text->raycastTarget = false;
     panel->SetActive(false);

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/ShaderProgram.h"
 
 namespace engine::render_detail {
 
@@ -46,48 +47,13 @@ void StreamQuads(GLuint vao, GLuint vbo, GLuint ibo, int& capacity, const std::v
     }
 }
 
-GLuint Compile(GLenum kind, const std::string& source, const std::string& name) {
-    GLuint s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::string line = log;
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        Log::Error("Renderer: shader " + name + " does not compile: " + line);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, const char* fs,
                                         const std::string& name, int variant) {
     std::string head = prefix;
     if (variant & 1) head += "#define MAIN_TEXTURE\n";
     if (variant & 2) head += "#define RECEIVE_SHADOWS\n";
-    GLuint v = Compile(GL_VERTEX_SHADER, head + vs, name);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, head + fs, name);
-    if (!v || !f) return nullptr;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Error("Renderer: shader " + name + " does not link: " + log);
-        glDeleteProgram(p);
-        return nullptr;
-    }
+    GLuint p = BuildProgram(head + vs, head + fs, "Renderer: shader " + name);
+    if (!p) return nullptr;
     auto prog = std::make_unique<Renderer::Program>();
     prog->id = p;
     auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };

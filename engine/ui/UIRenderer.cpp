@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UISystem.h"
 
@@ -32,22 +33,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& source) {
-    GLuint s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("UI shader does not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 }  // namespace
 
 UIRenderer::~UIRenderer() {
@@ -68,24 +53,8 @@ bool UIRenderer::Init() {
     if (failed_) return false;
     std::string prefix =
         gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
-    GLuint vs = Compile(GL_VERTEX_SHADER, prefix + kVertex);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + kFragment);
-    if (!vs || !fs) {
-        failed_ = true;
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("UI shader does not link");
-        glDeleteProgram(program_);
-        program_ = 0;
+    program_ = BuildProgram(prefix + kVertex, prefix + kFragment, "UI shader");
+    if (!program_) {
         failed_ = true;
         return false;
     }
