@@ -106,9 +106,9 @@ int Outbox::Open(const std::string& path) {
              std::pair{"INSERT INTO events (sink, name, value, level, balance, time_ms)"
                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                        &insert_},
-             std::pair{"DELETE FROM events WHERE id IN"
-                       " (SELECT id FROM events ORDER BY id DESC LIMIT -1 OFFSET ?1)",
-                       &trim_},
+             std::pair{
+                 "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)",
+                 &trim_},
              std::pair{"SELECT id, sink, name, value, level, balance, time_ms FROM events"
                        " ORDER BY id LIMIT ?1",
                        &oldest_},
@@ -116,7 +116,9 @@ int Outbox::Open(const std::string& path) {
              std::pair{"SELECT COUNT(*) FROM events", &count_},
          })
         if ((rc = prepare(sql, stmt)) != SQLITE_OK) return rc;
-    return LoadInstallId() ? SQLITE_OK : sqlite3_errcode(db_);
+    if (!LoadInstallId()) return sqlite3_errcode(db_);
+    rows_ = Count();
+    return SQLITE_OK;
 }
 
 bool Outbox::LoadInstallId() {
@@ -168,10 +170,13 @@ bool Outbox::Append(AnalyticsEvent& event) {
         return false;
     }
     event.id = sqlite3_last_insert_rowid(db_);
-    sqlite3_reset(trim_);
-    sqlite3_bind_int(trim_, 1, maxRows_);
-    sqlite3_step(trim_);
-    sqlite3_reset(trim_);
+    ++appended_;
+    if (++rows_ > maxRows_) {
+        sqlite3_reset(trim_);
+        sqlite3_bind_int(trim_, 1, rows_ - maxRows_);
+        if (sqlite3_step(trim_) == SQLITE_DONE) rows_ -= sqlite3_changes(db_);
+        sqlite3_reset(trim_);
+    }
     return true;
 }
 
@@ -219,6 +224,7 @@ bool Outbox::Remove(const std::vector<std::int64_t>& ids) {
         Log::Error(path_ + ": cannot remove uploaded analytics events: " + Error());
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    rows_ = Count();
     return ok;
 }
 

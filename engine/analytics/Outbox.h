@@ -47,6 +47,9 @@ public:
     // Deletes these rows, all in one transaction.
     bool Remove(const std::vector<std::int64_t>& ids);
     int Count() const;
+    // How many events this outbox has stored since it was opened: tells a reader whether
+    // anything new can be there without asking the database.
+    std::uint64_t Appended() const { return appended_; }
 
     const std::string& InstallId() const { return installId_; }
     const std::string& FilePath() const { return path_; }
@@ -62,6 +65,8 @@ private:
 
     std::string path_;
     int maxRows_;
+    std::uint64_t appended_ = 0;
+    int rows_ = 0;  // rows in the file, so that trimming costs nothing until it is full
     std::string installId_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

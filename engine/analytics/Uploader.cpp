@@ -90,8 +90,13 @@ void Uploader::Poll() {
 }
 
 void Uploader::Start() {
+    if (emptyAt_ == outbox_.Appended()) return;
     std::vector<AnalyticsEvent> batch = outbox_.Oldest(settings_.batchSize);
-    if (batch.empty()) return;
+    if (batch.empty()) {
+        emptyAt_ = outbox_.Appended();
+        return;
+    }
+    emptyAt_.reset();
     body_ = BatchBody(outbox_.InstallId(), batch);
     inFlight_.clear();
     for (const AnalyticsEvent& e : batch) inFlight_.push_back(e.id);

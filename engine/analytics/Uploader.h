@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ private:
     std::string body_;
     std::vector<std::int64_t> inFlight_;
     int failures_ = 0;
+    // The outbox's append count when it was last found empty: an idle frame costs no query.
+    std::optional<std::uint64_t> emptyAt_;
     double nextAttempt_ = 0;
 };
 

@@ -68,6 +68,11 @@ TEST(Uploader, DeliversEveryEventOnceInBatches) {
     rig.PollIdle();
     EXPECT_EQ(server.Bodies().size(), 2u);
     EXPECT_EQ(DeliveredIds(server), (std::multiset<long long>{1, 2, 3}));
+    // An event stored once the outbox has run dry goes out too.
+    AnalyticsEvent late{.sink = "publisher", .name = "D"};
+    rig.outbox.Append(late);
+    ASSERT_TRUE(rig.PollUntil([&] { return rig.outbox.Count() == 0; }));
+    EXPECT_EQ(DeliveredIds(server), (std::multiset<long long>{1, 2, 3, 4}));
     // Only what the outbox holds: no personal data, and the same install id on every batch.
     nlohmann::json first = nlohmann::json::parse(server.Bodies()[0]);
     EXPECT_EQ(first["install_id"], rig.outbox.InstallId());
