@@ -27,6 +27,7 @@ struct Registry {
     std::map<std::string, ComponentType, std::less<>> components;
     std::map<std::string, AssetType, std::less<>> assets;
     std::unordered_map<std::type_index, std::string> names;
+    std::map<std::string, std::vector<std::string>, std::less<>> required;
 };
 Registry& Reg() {
     static Registry r;
@@ -58,6 +59,17 @@ std::vector<std::string> TypeRegistry::ComponentNames() {
     std::vector<std::string> out;
     for (const auto& [name, type] : Reg().components) out.push_back(name);
     return out;
+}
+
+void TypeRegistry::AddRequiredReferences(std::string_view component,
+                                         std::vector<std::string> fields) {
+    Reg().required.insert_or_assign(std::string(component), std::move(fields));
+}
+
+const std::vector<std::string>& TypeRegistry::RequiredReferences(std::string_view component) {
+    static const std::vector<std::string> none;
+    auto it = Reg().required.find(component);
+    return it == Reg().required.end() ? none : it->second;
 }
 
 std::string_view TypeRegistry::NameOf(const std::type_index& type) {

@@ -86,7 +86,8 @@ public:
     virtual void AssetField(std::string_view name, const AssetSlot& slot) = 0;
     // A list: `size` gives the current length, `resize` sets it, `element(i)` visits item i
     // (with an empty field name).
-    virtual void ListField(std::string_view name, size_t size, const std::function<void(size_t)>& resize,
+    virtual void ListField(std::string_view name, size_t size,
+                           const std::function<void(size_t)>& resize,
                            const std::function<void(size_t)>& element) = 0;
     // A record: `body` visits its fields.
     virtual void StructField(std::string_view name, const std::function<void()>& body) = 0;
@@ -106,10 +107,14 @@ struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T>
-concept HasReflect = requires(T& t, FieldVisitor& v) { t.Reflect(v); };
+concept HasReflect = requires(T& t, FieldVisitor& v) {
+    t.Reflect(v);
+};
 // A type reflected as another value of its own, e.g. a Reaction as its list of calls.
 template <class T>
-concept HasReflectedValue = requires(T& t) { t.ReflectedValue(); };
+concept HasReflectedValue = requires(T& t) {
+    t.ReflectedValue();
+};
 
 Object* AdaptToSceneObject(Object* o);
 template <class T>
@@ -184,6 +189,16 @@ public:
     static std::vector<std::string> ComponentNames();
     // Registered name of a component's or asset's dynamic class ("" when unregistered).
     static std::string_view NameOf(const std::type_index& type);
+    // Reference fields a component cannot work without. A template that leaves one unset is
+    // reported in one log line at load (its file, the component and the field).
+    static void AddRequiredReferences(std::string_view component, std::vector<std::string> fields);
+    static const std::vector<std::string>& RequiredReferences(std::string_view component);
+};
+
+struct RequiredReferencesRegistrar {
+    RequiredReferencesRegistrar(const char* component, std::vector<std::string> fields) {
+        TypeRegistry::AddRequiredReferences(component, std::move(fields));
+    }
 };
 
 template <class T>
@@ -202,18 +217,22 @@ struct AssetRegistrar {
 
 #define TIPTOE_CONCAT_INNER(a, b) a##b
 #define TIPTOE_CONCAT(a, b) TIPTOE_CONCAT_INNER(a, b)
-#define TIPTOE_COMPONENT(Type)                                                            \
+#define TIPTOE_COMPONENT(Type)                                                      \
     [[maybe_unused]] static const ::engine::ComponentRegistrar<Type> TIPTOE_CONCAT( \
         tiptoeComponent_, __LINE__)(#Type)
-#define TIPTOE_ASSET(Type)                                                            \
-    [[maybe_unused]] static const ::engine::AssetRegistrar<Type> TIPTOE_CONCAT( \
-        tiptoeAsset_, __LINE__)(#Type)
+#define TIPTOE_ASSET(Type)                                                                   \
+    [[maybe_unused]] static const ::engine::AssetRegistrar<Type> TIPTOE_CONCAT(tiptoeAsset_, \
+                                                                               __LINE__)(#Type)
+// TIPTOE_REQUIRED_REFERENCES(Shooter, "character", "animator"): see RequiredReferences.
+#define TIPTOE_REQUIRED_REFERENCES(Type, ...)                                          \
+    [[maybe_unused]] static const ::engine::RequiredReferencesRegistrar TIPTOE_CONCAT( \
+        tiptoeRequired_, __LINE__)(#Type, {__VA_ARGS__})
 // At namespace scope outside any namespace, after the enum is complete.
-#define TIPTOE_ENUM(Type, ...)                                  \
-    template <>                                                 \
+#define TIPTOE_ENUM(Type, ...)                                   \
+    template <>                                                  \
     inline const ::engine::EnumInfo& engine::EnumNames<Type>() { \
-        static const ::engine::EnumInfo info{{__VA_ARGS__}};    \
-        return info;                                            \
+        static const ::engine::EnumInfo info{{__VA_ARGS__}};     \
+        return info;                                             \
     }
 
 }  // namespace engine

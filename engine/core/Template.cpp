@@ -70,6 +70,38 @@ private:
     Component* pinOwner_;
 };
 
+// Which required reference fields of one component are still unset.
+class MissingReferences : public FieldVisitor {
+public:
+    explicit MissingReferences(const std::vector<std::string>& required) : required_(required) {}
+    std::vector<std::string> missing;
+
+    void Leaf(std::string_view, bool&) override {}
+    void Leaf(std::string_view, int&) override {}
+    void Leaf(std::string_view, float&) override {}
+    void Leaf(std::string_view, double&) override {}
+    void Leaf(std::string_view, std::string&) override {}
+    void Leaf(std::string_view, Vector2&) override {}
+    void Leaf(std::string_view, Vector3&) override {}
+    void Leaf(std::string_view, glm::vec4&) override {}
+    void Leaf(std::string_view, Quaternion&) override {}
+    void Leaf(std::string_view, Color&) override {}
+    void Leaf(std::string_view, Value&) override {}
+    void EnumField(std::string_view, int&, const EnumInfo&) override {}
+    void AssetField(std::string_view, const AssetSlot&) override {}
+    void ListField(std::string_view, size_t, const std::function<void(size_t)>&,
+                   const std::function<void(size_t)>&) override {}
+    void StructField(std::string_view, const std::function<void()>&) override {}
+    void RefField(std::string_view name, RefBase& ref, const RefKind&) override {
+        if (!ref.GetObject() &&
+            std::find(required_.begin(), required_.end(), name) != required_.end())
+            missing.emplace_back(name);
+    }
+
+private:
+    const std::vector<std::string>& required_;
+};
+
 struct PendingRead {
     Component* component;
     json fields;  // a copy: override reads are assembled on the fly
@@ -81,8 +113,12 @@ class Builder {
 public:
     Builder(const std::string& file, Resources& resources) : file_(file), resources_(resources) {}
 
-    std::unique_ptr<SceneObject> BuildNode(const json& node, IdScope& scope, const std::string& where);
+    std::unique_ptr<SceneObject> BuildNode(const json& node, IdScope& scope,
+                                           const std::string& where);
     void ApplyReads();
+    // One line per required reference that this file's own components leave unset; those of
+    // nested templates were reported when their own file was loaded.
+    void ReportMissingReferences() const;
     IdScope& RootScope() { return rootScope_; }
     std::vector<std::unique_ptr<IdScope>> scopes;
 
@@ -91,7 +127,8 @@ private:
         throw AssetError(file_ + ": " + where + ": " + problem);
     }
     void Register(IdScope& scope, const json& node, Object* o, const std::string& where);
-    void ApplyObjectFields(SceneObject& o, const json& node, IdScope& scope, const std::string& where);
+    void ApplyObjectFields(SceneObject& o, const json& node, IdScope& scope,
+                           const std::string& where);
     void AddComponents(SceneObject& o, const json& node, IdScope& scope, const std::string& where);
     void AddChildren(SceneObject& o, const json& node, IdScope& scope, const std::string& where);
 
@@ -99,6 +136,7 @@ private:
     Resources& resources_;
     IdScope rootScope_;
     std::vector<PendingRead> reads_;
+    std::vector<std::pair<Component*, std::string>> ownComponents_;  // with where they are
 };
 
 void Builder::Register(IdScope& scope, const json& node, Object* o, const std::string& where) {
@@ -148,6 +186,7 @@ void Builder::AddComponents(SceneObject& o, const json& node, IdScope& scope,
         if (!ct) Fail(cwhere + ".type", "unknown component type '" + type + "'");
         Component* c = o.AddComponent(ct->create());
         Register(scope, cj, c, cwhere);
+        ownComponents_.emplace_back(c, cwhere + "(" + type + ")");
         reads_.push_back({c, cj, &scope, cwhere + "(" + type + ")"});
     }
 }
@@ -168,8 +207,9 @@ void Builder::AddChildren(SceneObject& o, const json& node, IdScope& scope,
 
 std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope,
                                                 const std::string& where) {
-    static const std::set<std::string> known = {"name", "id", "active", "layer", "tag", "transform",
-                                                "components", "children", "template", "overrides"};
+    static const std::set<std::string> known = {"name",     "id",        "active",     "layer",
+                                                "tag",      "transform", "components", "children",
+                                                "template", "overrides"};
     if (!node.is_object()) Fail(where, "expected a scene object");
     for (auto it = node.begin(); it != node.end(); ++it)
         if (!known.count(it.key())) Fail(where + "." + it.key(), "no such field of a scene object");
@@ -194,15 +234,19 @@ std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope
                 if (dot == std::string::npos || dot == 0 || dot + 1 == key.size())
                     Fail(owhere, "expected \"componentId.field\"");
                 auto target = innerScope->find(key.substr(0, dot));
-                auto* c = target == innerScope->end() ? nullptr : dynamic_cast<Component*>(target->second);
-                if (!c) Fail(owhere, "the template has no component with id '" + key.substr(0, dot) + "'");
+                auto* c = target == innerScope->end() ? nullptr
+                                                      : dynamic_cast<Component*>(target->second);
+                if (!c)
+                    Fail(owhere,
+                         "the template has no component with id '" + key.substr(0, dot) + "'");
                 reads_.push_back({c, json{{key.substr(dot + 1), *it}}, &scope,
                                   where + ".overrides." + key.substr(0, dot)});
             }
         }
         scopes.push_back(std::move(innerScope));
     } else {
-        if (node.contains("overrides")) Fail(where + ".overrides", "only a template node has overrides");
+        if (node.contains("overrides"))
+            Fail(where + ".overrides", "only a template node has overrides");
         obj = SceneObject::CreateDetached("SceneObject");
     }
     Register(scope, node, obj.get(), where);
@@ -210,6 +254,17 @@ std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope
     AddComponents(*obj, node, scope, where);
     AddChildren(*obj, node, scope, where);
     return obj;
+}
+
+void Builder::ReportMissingReferences() const {
+    for (const auto& [c, where] : ownComponents_) {
+        const auto& required = TypeRegistry::RequiredReferences(c->TypeName());
+        if (required.empty()) continue;
+        MissingReferences check(required);
+        c->Reflect(check);
+        for (const std::string& field : check.missing)
+            Log::Error(file_ + ": " + where + "." + field + ": required reference is not set");
+    }
 }
 
 void Builder::ApplyReads() {
@@ -255,7 +310,8 @@ void CopyTree(const SceneObject& src, SceneObject& dst,
 // Clone fields travel as JSON with references as indices into these tables.
 class CloneResolver : public RefResolver {
 public:
-    CloneResolver(const std::vector<Object*>& objects, const std::vector<std::shared_ptr<Asset>>& assets,
+    CloneResolver(const std::vector<Object*>& objects,
+                  const std::vector<std::shared_ptr<Asset>>& assets,
                   const std::unordered_map<const Object*, Object*>& map)
         : objects_(objects), assets_(assets), map_(map) {}
     Object* ResolveObject(const json& token, std::string& error) override {
@@ -267,7 +323,8 @@ public:
         auto it = map_.find(o);
         return it == map_.end() ? o : it->second;
     }
-    std::shared_ptr<Asset> ResolveAsset(const json& token, std::type_index, std::string& error) override {
+    std::shared_ptr<Asset> ResolveAsset(const json& token, std::type_index,
+                                        std::string& error) override {
         if (!token.is_object() || !token.contains("$a")) {
             error = "not a copied asset";
             return nullptr;
@@ -281,7 +338,8 @@ private:
     const std::unordered_map<const Object*, Object*>& map_;
 };
 
-void CopyFields(const Component& src, Component& dst, const std::unordered_map<const Object*, Object*>& map) {
+void CopyFields(const Component& src, Component& dst,
+                const std::unordered_map<const Object*, Object*>& map) {
     std::vector<Object*> objects;
     std::vector<std::shared_ptr<Asset>> assets;
     JsonWriter writer(
@@ -312,6 +370,7 @@ std::shared_ptr<Template> Template::Build(const json& root, const std::string& f
     auto t = std::make_shared<Template>();
     t->root_ = b.BuildNode(root, b.RootScope(), rootName);
     b.ApplyReads();
+    b.ReportMissingReferences();
     for (const auto& [id, o] : b.RootScope()) t->ids_[id] = Ref<Object>(o);
     t->SetName(t->root_->GetName());
     return t;
@@ -367,8 +426,8 @@ Object* InstantiateMatching(const Object* original, Transform* parent, bool worl
 }  // namespace template_detail
 
 SceneObject* Instantiate(const SceneObject* original, Transform* parent, bool worldPositionStays) {
-    return static_cast<SceneObject*>(
-        template_detail::InstantiateMatching(original, parent, worldPositionStays, nullptr, nullptr));
+    return static_cast<SceneObject*>(template_detail::InstantiateMatching(
+        original, parent, worldPositionStays, nullptr, nullptr));
 }
 
 SceneObject* Instantiate(const SceneObject* original, const Vector3& position,

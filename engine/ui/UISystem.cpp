@@ -208,6 +208,12 @@ void UISystem::Select(SceneObject* object) {
         for (Button* b : object->GetComponents<Button>()) b->SetSelected(true);
 }
 
+namespace {
+bool IsControl(SceneObject* hit) {
+    return FindHandler<IPointerClickHandler>(hit) || FindHandler<IBeginDragHandler>(hit);
+}
+}  // namespace
+
 void UISystem::PointerDown(int id, const Vector2& screen) {
     Pointer& p = PointerFor(id);
     if (p.down) PointerUp(id, p.data.position);
@@ -218,6 +224,7 @@ void UISystem::PointerDown(int id, const Vector2& screen) {
     p.data.dragging = false;
     p.data.useDragThreshold = true;
     p.down = true;
+    p.pressedOnControl = IsControl(hit);
     UpdateHover(p, hit);
 
     SceneObject* press = FindHandler<IPointerDownHandler>(hit);
@@ -273,6 +280,8 @@ void UISystem::PointerUp(int id, const Vector2& screen) {
     p.down = false;
     Graphic* g = Raycast(screen);
     SceneObject* hit = g ? g->GetSceneObject() : nullptr;
+    if (p.pressedOnControl || IsControl(hit)) releaseTakenByUI_ = true;
+    p.pressedOnControl = false;
     if (SceneObject* press = p.press.Get())
         Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
     SceneObject* clickNow = FindHandler<IPointerClickHandler>(hit);

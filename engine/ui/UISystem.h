@@ -6,7 +6,8 @@
 //
 // Taps reach the UI through PointerDown/Move/Up (fed from Input each frame, or injected by
 // tests). The UI never swallows them: the game still sees every press and release through
-// Input, and can ask IsPointerOverUI() when a tap on a button must not also act in the world.
+// Input, and can ask IsPointerOverUI() when a tap on a button must not also act in the world,
+// or ReleaseTakenByUI() for a release that belongs to a control.
 
 #include <functional>
 #include <map>
@@ -80,11 +81,19 @@ public:
     std::vector<Graphic*> RaycastAll(const Vector2& screen) const;
     Graphic* Raycast(const Vector2& screen) const;
     bool IsPointerOverUI(const Vector2& screen) const { return Raycast(screen) != nullptr; }
+    // True when a pointer released in this frame was pressed on, or lifted over, a control (a
+    // button, a scroll view): that release was the control's, and the world must not also act
+    // on it. Touch areas that only follow a finger (the joystick) are not controls.
+    bool ReleaseTakenByUI() const { return releaseTakenByUI_; }
 
     // Pointer events in screen pixels (origin bottom-left). Id -1 is the mouse.
     void PointerDown(int id, const Vector2& screen);
     void PointerMove(int id, const Vector2& screen);
     void PointerUp(int id, const Vector2& screen);
+    bool IsPointerDown(int id) const {
+        auto it = pointers_.find(id);
+        return it != pointers_.end() && it->second.down;
+    }
     // Ends one press without a click (a touch the system canceled).
     void PointerCancel(int id);
     // Drops every press without a click (focus lost, app in the background).
@@ -118,6 +127,7 @@ private:
     struct Pointer {
         PointerEventData data;
         bool down = false;
+        bool pressedOnControl = false;
         Ref<SceneObject> press, drag, click, hover;
     };
     void ReadInput();
@@ -135,6 +145,7 @@ private:
     std::unique_ptr<UIRenderer> renderer_;
     int overlayToken_ = 0;
     bool rendererHooked_ = false, inputHooked_ = false;
+    bool releaseTakenByUI_ = false;
 };
 
 }  // namespace engine

@@ -44,6 +44,7 @@ void UISystem::HookRenderer() {
 // Fingers when there are any (the first finger also drives mouse button 0, which must not
 // count twice); otherwise the mouse, which also hovers.
 void UISystem::ReadInput() {
+    releaseTakenByUI_ = false;
     auto* input = GetRuntime().Find<InputSystem>();
     if (!input) return;
     const auto& touches = input->Touches();
@@ -58,6 +59,8 @@ void UISystem::ReadInput() {
                     PointerMove(t.fingerId, t.position);
                     break;
                 case TouchPhase::Ended:
+                    // A finger that landed and lifted within one frame is a whole tap.
+                    if (!IsPointerDown(t.fingerId)) PointerDown(t.fingerId, t.position);
                     PointerUp(t.fingerId, t.position);
                     break;
                 case TouchPhase::Canceled:
@@ -67,13 +70,23 @@ void UISystem::ReadInput() {
         }
         return;
     }
+    // Both edges can fall into one frame: a quick click (down, then up: not held now) or a
+    // quick re-press (up, then down: held now). Each is applied in the order it happened.
     Vector2 mouse = input->MousePosition();
-    if (input->GetMouseButtonDown(0))
-        PointerDown(-1, mouse);
-    else if (input->GetMouseButtonUp(0))
+    const bool pressed = input->GetMouseButtonDown(0), released = input->GetMouseButtonUp(0);
+    if (pressed && released && input->GetMouseButton(0)) {
         PointerUp(-1, mouse);
-    else
+        PointerDown(-1, mouse);
+    } else if (pressed && released) {
+        PointerDown(-1, mouse);
+        PointerUp(-1, mouse);
+    } else if (pressed) {
+        PointerDown(-1, mouse);
+    } else if (released) {
+        PointerUp(-1, mouse);
+    } else {
         PointerMove(-1, mouse);
+    }
 }
 
 }  // namespace engine

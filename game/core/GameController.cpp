@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/bt/BehaviorTree.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
-#include "engine/bt/BehaviorTree.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Material.h"
@@ -101,7 +102,8 @@ void GameController::Update() {
 
 void GameController::SetLivesCount(int value) {
     livesCount = std::clamp(value, 0, std::max(0, maxLivesCount));
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnLivesCountChanged", livesCount);
+    if (EventManager* bus = EventManager::Instance())
+        bus->InvokeEvent("OnLivesCountChanged", livesCount);
 }
 
 void GameController::LoseLife() {
@@ -113,7 +115,9 @@ void GameController::LoseLife() {
     if (livesCount == 0) bus->InvokeEvent("OnFail");
 }
 
-void GameController::AddLife() { SetLivesCount(livesCount + 1); }
+void GameController::AddLife() {
+    SetLivesCount(livesCount + 1);
+}
 
 void GameController::Win() {
     // Listeners of "OnWin" still read the state that held before.
@@ -158,7 +162,8 @@ void GameController::WireLevel(Level* level) {
     const std::string levelName = level->GetName();
 
     AllHoldableObjects.clear();
-    for (HoldableObject* h : engine::FindObjectsOfType<HoldableObject>()) AllHoldableObjects.emplace_back(h);
+    for (HoldableObject* h : engine::FindObjectsOfType<HoldableObject>())
+        AllHoldableObjects.emplace_back(h);
     if (auto* mover = engine::FindObjectOfType<JoystickMover>()) mover->joystick = joystick;
     FreeObjects.clear();
     while (!instantiatedMaterials.empty()) instantiatedMaterials.pop_back();
@@ -189,8 +194,8 @@ void GameController::WireLevel(Level* level) {
         }
         entry->places.emplace_back(place);
         engine::Ref<HoldableObject> placeRef(place);
-        place->onInstallObject.AddListener(engine::Delegate<void()>(
-            [this, placeRef] { SetInstall(placeRef.Get(), true); }, this));
+        place->onInstallObject.AddListener(
+            engine::Delegate<void()>([this, placeRef] { SetInstall(placeRef.Get(), true); }, this));
         place->onRemoveObject.AddListener(engine::Delegate<void()>(
             [this, placeRef] { SetInstall(placeRef.Get(), false); }, this));
         PaintMissionPlace(place);
@@ -244,14 +249,33 @@ void GameController::ConnectPlayer() {
                            "': no player (CharacterMover) in the scene");
         return;
     }
-    if (auto* camera = engine::FindObjectOfType<engine::FollowCamera>())
+    if (auto* camera = engine::FindObjectOfType<engine::FollowCamera>()) {
         camera->target = CurrentCharacterMover->GetTransform();
+        FrameRoom(*camera);
+    }
     Character* character = CurrentCharacterMover->GetCharacter();
     if (!character) character = CurrentCharacterMover->GetComponent<Character>();
     if (character)
         character->onHit.Add(this, &GameController::LoseLife);
     else
         engine::Log::Error("Player '" + CurrentCharacterMover->GetName() + "' has no Character");
+}
+
+// The room is what the level's solid colliders enclose: its floor and walls.
+void GameController::FrameRoom(engine::FollowCamera& camera) const {
+    camera.ClearRoom();
+    if (!LoadedLevel) return;
+    bool any = false;
+    engine::Bounds room;
+    for (engine::Collider* c : LoadedLevel->GetComponentsInChildren<engine::Collider>()) {
+        if (c->IsTriggerVolume()) continue;
+        const engine::Bounds b = c->GetBounds();
+        if (!any) room = b;
+        room.Encapsulate(b.Min());
+        room.Encapsulate(b.Max());
+        any = true;
+    }
+    if (any) camera.SetRoom(room);
 }
 
 // --- Missions ------------------------------------------------------------------------------
@@ -274,13 +298,15 @@ void GameController::SetInstall(HoldableObject* obj, bool mode) {
     if (obj) {
         MissionEntry* entry = Find(obj->holdableType.get());
         if (!entry) {
-            engine::Log::Error("SetInstall: '" + obj->GetName() + "' is of a type without mission places");
+            engine::Log::Error("SetInstall: '" + obj->GetName() +
+                               "' is of a type without mission places");
             return;
         }
         auto& places = entry->places;
         if (mode) {
-            auto it = std::find_if(places.begin(), places.end(),
-                                   [&](const engine::Ref<HoldableObject>& p) { return p.Get() == obj; });
+            auto it =
+                std::find_if(places.begin(), places.end(),
+                             [&](const engine::Ref<HoldableObject>& p) { return p.Get() == obj; });
             if (it != places.end()) places.erase(it);
             if (places.empty()) UpdateVisibility(nullptr, true);
         } else {
@@ -326,11 +352,12 @@ void GameController::ApplyVisibility(HoldableObject* place, bool isGet) {
     auto step = GetCurrentStep();
     place->SetVisibility(!place->IsInstalled() && step && place->holdableType == step);
     if (useColorsMissionTypeColor)
-        SetMaterialsColor(place->Renderers(), isGet ? missionColorSelected : missionColorNotSelected);
+        SetMaterialsColor(place->Renderers(),
+                          isGet ? missionColorSelected : missionColorNotSelected);
 }
 
-void GameController::SetMaterialsColor(const std::vector<engine::Ref<engine::MeshRenderer>>& renderers,
-                                       const engine::Color& color) {
+void GameController::SetMaterialsColor(
+    const std::vector<engine::Ref<engine::MeshRenderer>>& renderers, const engine::Color& color) {
     for (auto& r : renderers) {
         if (!r) continue;
         for (auto& m : r->sharedMaterials)
@@ -339,8 +366,9 @@ void GameController::SetMaterialsColor(const std::vector<engine::Ref<engine::Mes
 }
 
 void GameController::OnGetObject(HolderObjectPair holdData) {
-    auto it = std::find_if(FreeObjects.begin(), FreeObjects.end(),
-                           [&](const engine::Ref<HoldableObject>& o) { return o.Get() == holdData.object; });
+    auto it = std::find_if(
+        FreeObjects.begin(), FreeObjects.end(),
+        [&](const engine::Ref<HoldableObject>& o) { return o.Get() == holdData.object; });
     if (it != FreeObjects.end()) FreeObjects.erase(it);
     Character* c = holdData.holder ? holdData.holder->character.Get() : nullptr;
     if (c && c->GetControlType() == Character::ControlType::player)

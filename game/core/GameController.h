@@ -22,6 +22,7 @@
 #include "game/core/Singleton.h"
 
 namespace engine {
+class FollowCamera;
 class Joystick;
 class Material;
 class MeshRenderer;
@@ -107,6 +108,7 @@ private:
     MissionEntry* Find(const HoldableObjectType* type);
     void PaintMissionPlace(HoldableObject* place);
     void ConnectPlayer();
+    void FrameRoom(engine::FollowCamera& camera) const;
 
     int livesCount = 0;
     std::vector<std::shared_ptr<engine::Material>> instantiatedMaterials;

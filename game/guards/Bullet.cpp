@@ -86,5 +86,6 @@ void Bullet::Awake() {
 }
 
 TIPTOE_COMPONENT(Bullet);
+TIPTOE_REQUIRED_REFERENCES(Bullet, "rigidbody");
 
 }  // namespace game

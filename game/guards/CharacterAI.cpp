@@ -40,6 +40,7 @@ void CharacterAI::Reflect(engine::FieldVisitor& v) {
     v("rotationSpeed", rotationSpeed);
     v("hitSpeed", hitSpeed);
     v("hitDistance", hitDistance);
+    v("hitStopDistance", hitStopDistance);
     v("patrolSpeed", patrolSpeed);
     v("holdSpeedEqualMoveSpeed", holdSpeedEqualMoveSpeed);
     v("holdSpeed", holdSpeed);
@@ -236,5 +237,7 @@ void CharacterAI::LateUpdate() {
 }
 
 TIPTOE_COMPONENT(CharacterAI);
+TIPTOE_REQUIRED_REFERENCES(CharacterAI, "eventReceiver", "fieldOfViewVisualization",
+                           "behaviourTree");
 
 }  // namespace game

@@ -46,15 +46,19 @@ engine::TaskStatus Chase::OnUpdate() {
     const engine::Vector3 guardPosition = GetTransform()->Position();
     const engine::Vector3 targetPosition = target->GetTransform()->Position();
 
+    const float distance = Vector2Extentions::Distance2D(targetPosition, guardPosition);
     if (engine::NavAgent* agent = AgentOf(aiPath, ai)) {
-        // The victim's speed along where it faces: a victim turning on the spot is not led.
-        const engine::Vector3 targetVelocity =
-            target->GetTransform()->Forward() * glm::length(target->Velocity());
-        agent->SetDestination(Vector3Math::GetInterceptPoint(guardPosition, agent->maxSpeed,
-                                                             targetPosition, targetVelocity));
+        if (ai && distance < ai->hitStopDistance) {
+            agent->SetDestination(guardPosition);  // near enough to strike: no nearer
+        } else {
+            // The victim's speed along where it faces: a victim turning on the spot is not led.
+            const engine::Vector3 targetVelocity =
+                target->GetTransform()->Forward() * glm::length(target->Velocity());
+            agent->SetDestination(Vector3Math::GetInterceptPoint(guardPosition, agent->maxSpeed,
+                                                                 targetPosition, targetVelocity));
+        }
     }
-    if (ai && Vector2Extentions::Distance2D(targetPosition, guardPosition) < ai->hitDistance)
-        ai->Hit();
+    if (ai && distance < ai->hitDistance) ai->Hit();
     return engine::TaskStatus::Running;
 }
 

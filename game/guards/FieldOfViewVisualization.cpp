@@ -219,5 +219,6 @@ engine::Vector3 FieldOfViewVisualization::DirFromAngle(float angleInDegrees,
 }
 
 TIPTOE_COMPONENT(FieldOfViewVisualization);
+TIPTOE_REQUIRED_REFERENCES(FieldOfViewVisualization, "viewMeshFilter");
 
 }  // namespace game

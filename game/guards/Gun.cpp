@@ -43,5 +43,6 @@ void Gun::Reflect(engine::FieldVisitor& v) {
 }
 
 TIPTOE_COMPONENT(Gun);
+TIPTOE_REQUIRED_REFERENCES(Gun, "barrel");
 
 }  // namespace game

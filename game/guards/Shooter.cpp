@@ -83,5 +83,6 @@ void Shooter::Start() {
 }
 
 TIPTOE_COMPONENT(Shooter);
+TIPTOE_REQUIRED_REFERENCES(Shooter, "character", "animator", "receiver", "gun");
 
 }  // namespace game

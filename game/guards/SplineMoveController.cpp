@@ -106,5 +106,6 @@ void SplineMoveController::OnDisable() {
 }
 
 TIPTOE_COMPONENT(SplineMoveController);
+TIPTOE_REQUIRED_REFERENCES(SplineMoveController, "spMove", "characterAI");
 
 }  // namespace game

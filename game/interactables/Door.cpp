@@ -14,6 +14,7 @@
 namespace game {
 
 TIPTOE_COMPONENT(Door);
+TIPTOE_REQUIRED_REFERENCES(Door, "joint", "rigid", "collider");
 TIPTOE_METHOD(Door, SetActive);
 
 void Door::Reflect(engine::FieldVisitor& v) {

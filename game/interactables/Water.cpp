@@ -12,6 +12,7 @@
 namespace game {
 
 TIPTOE_COMPONENT(Water);
+TIPTOE_REQUIRED_REFERENCES(Water, "waterEffect");
 
 void Water::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);

@@ -12,6 +12,7 @@
 namespace game {
 
 TIPTOE_COMPONENT(CharacterDirectionShower);
+TIPTOE_REQUIRED_REFERENCES(CharacterDirectionShower, "character", "dirTarget");
 
 void CharacterDirectionShower::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);

@@ -8,6 +8,7 @@
 namespace game {
 
 TIPTOE_COMPONENT(CharacterFalling);
+TIPTOE_REQUIRED_REFERENCES(CharacterFalling, "controller");
 
 void CharacterFalling::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);

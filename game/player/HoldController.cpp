@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "engine/core/Reflection.h"
+#include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UISystem.h"
 #include "game/core/EventManager.h"
 #include "game/player/Holder.h"
 
@@ -31,12 +33,25 @@ void HoldController::OnDisable() {
 void HoldController::Update() {
     Holder* holder = holder_.Get();
     if (!holder) return;
-    if (!engine::Input::GetMouseButtonUp(0) && !engine::Input::GetKey(engine::KeyCode::Space))
-        return;
+    if (!Tapped()) return;
     if (holder->IsHolding())
         holder->Release(false);
     else
         holder->Hold();
+}
+
+bool HoldController::Tapped() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (rt && rt->GetPause().IsPaused()) return false;
+    // A press shorter than a frame is still a press: its edge is read, not only the held key.
+    using engine::KeyCode;
+    if (engine::Input::GetKeyDown(KeyCode::Space) || engine::Input::GetKey(KeyCode::Space))
+        return true;
+    if (!engine::Input::GetMouseButtonUp(0)) return false;
+    // Lifting the thumb anywhere picks up or puts down, but not a release that was a
+    // button's or the shop's.
+    auto* ui = rt ? rt->Find<engine::UISystem>() : nullptr;
+    return !(ui && ui->ReleaseTakenByUI());
 }
 
 void HoldController::OnWin() {

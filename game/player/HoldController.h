@@ -7,8 +7,10 @@ namespace game {
 
 class Holder;
 
-// The player's tap: a released mouse button or finger (or the space key, held) makes the
-// holder pick up or put down. Stops listening for good once the level is won.
+// The player's tap: a released mouse button or finger (or the space key, pressed or held)
+// makes the holder pick up or put down. A release that belonged to a UI control (a button, a
+// scroll view) is not a tap, and nothing is taken while the game is paused. Stops listening
+// for good once the level is won.
 class HoldController : public engine::Behaviour {
 public:
     Holder* GetHolder() const { return holder_.Get(); }
@@ -18,6 +20,7 @@ public:
     void Update() override;
 
 private:
+    static bool Tapped();
     void OnWin();
 
     engine::Ref<Holder> holder_;

@@ -55,5 +55,7 @@ void HoldableReleaserMission::Reflect(engine::FieldVisitor& v) {
 
 TIPTOE_COMPONENT(HoldableReleaser);
 TIPTOE_COMPONENT(HoldableReleaserMission);
+TIPTOE_REQUIRED_REFERENCES(HoldableReleaser, "sensor");
+TIPTOE_REQUIRED_REFERENCES(HoldableReleaserMission, "sensor");
 
 }  // namespace game

@@ -6,8 +6,11 @@
 #include "engine/anim/HumanBodyBones.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Haptics.h"
+#include "engine/core/Mesh.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
 #include "engine/sensor/TriggerSensor.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
@@ -18,6 +21,11 @@
 namespace game {
 
 namespace {
+
+// A character without a controller of its own (a guard) is about this thick.
+constexpr float kBodyRadius = 0.3f;
+// Air left between the body and an object it lets go.
+constexpr float kReleaseGap = 0.05f;
 
 engine::Animator* AnimatorOf(Character* character) {
     return character ? character->GetAnimator() : nullptr;
@@ -153,6 +161,7 @@ void Holder::PerformRelease(bool silent) {
     isCanSwing_.Allow(this);
     if (engine::Animator* animator = AnimatorOf(character.Get())) animator->SetBool("Hold", false);
     object->Release();
+    KeepInFront(object);
 
     engine::Vector3 toHolder = GetTransform()->Position() - object->GetTransform()->Position();
     toHolder.y = 0;
@@ -167,6 +176,43 @@ void Holder::PerformRelease(bool silent) {
     holdingObject_ = nullptr;
     if (triggerSensorHandler_) triggerSensorHandler_->ForceUpdate();
     PlayFeedback(releaseSound);
+}
+
+// The put-down animation lowers the arm the object hangs from, and lowering an arm swings a
+// point below it backwards: a big object would leave the hand behind the character, out of the
+// player's sight. It is let go where the hand put it, but never inside or behind the body.
+void Holder::KeepInFront(HoldableObject* object) const {
+    Character* c = character.Get();
+    if (!c) return;
+    engine::Transform* body = c->GetTransform();
+    engine::Vector3 forward = body->Forward();
+    forward.y = 0;
+    if (glm::dot(forward, forward) < 1e-12f) return;
+    forward = glm::normalize(forward);
+
+    bool any = false;
+    engine::Bounds bounds;
+    for (const auto& ref : object->Colliders()) {
+        engine::Collider* collider = ref.Get();
+        if (!collider) continue;
+        const engine::Bounds b = collider->GetBounds();
+        if (!any) {
+            bounds = b;
+            any = true;
+        } else {
+            bounds.Encapsulate(b.Min());
+            bounds.Encapsulate(b.Max());
+        }
+    }
+    if (!any) return;
+    const float halfDepth =
+        std::abs(bounds.extents.x * forward.x) + std::abs(bounds.extents.z * forward.z);
+    float bodyRadius = kBodyRadius;
+    if (auto* controller = c->GetComponent<engine::CharacterController>())
+        bodyRadius = controller->radius;
+    const float ahead = glm::dot(bounds.center - body->Position(), forward);
+    const float clear = bodyRadius + halfDepth + kReleaseGap;
+    if (ahead < clear) object->GetTransform()->Translate(forward * (clear - ahead), true);
 }
 
 void Holder::CancelPendingHold() {
@@ -205,5 +251,6 @@ void Holder::Reflect(engine::FieldVisitor& v) {
 }
 
 TIPTOE_COMPONENT(Holder);
+TIPTOE_REQUIRED_REFERENCES(Holder, "character", "sensor", "eventReceiver");
 
 }  // namespace game

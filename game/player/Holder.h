@@ -99,6 +99,8 @@ private:
     void OnGetEvent();
     void OnPutEvent();
     void OnKnockDown();
+    // Moves a let-go object out of the body to just in front of the character.
+    void KeepInFront(HoldableObject* object) const;
     void OnSwingAllow() { ManageCachedSpringChains(true); }
     void OnSwingDisallow() { ManageCachedSpringChains(false); }
 

@@ -12,6 +12,7 @@
 namespace game {
 
 TIPTOE_COMPONENT(JoystickMover);
+TIPTOE_REQUIRED_REFERENCES(JoystickMover, "controller");
 
 void JoystickMover::Reflect(engine::FieldVisitor& v) {
     CharacterMover::Reflect(v);

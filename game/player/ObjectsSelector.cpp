@@ -83,5 +83,6 @@ void ObjectsSelector::Reflect(engine::FieldVisitor& v) {
 }
 
 TIPTOE_COMPONENT(ObjectsSelector);
+TIPTOE_REQUIRED_REFERENCES(ObjectsSelector, "seeHoldableObject");
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "CoreTestComponents.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -54,7 +57,7 @@ TEST(Template, NestedTemplateWithOverrides) {
     Transform* left = post->GetTransform()->Find("Left");
     ASSERT_NE(left, nullptr);
     auto* brain = left->GetComponent<Fields>();
-    EXPECT_EQ(brain->count, 9);             // overridden
+    EXPECT_EQ(brain->count, 9);                     // overridden
     EXPECT_EQ(brain->mood, coretest::Mood::Alert);  // kept from the nested template
     EXPECT_NEAR(left->Position().x, -3, 1e-5f);
     ASSERT_TRUE(brain->other);
@@ -127,4 +130,38 @@ TEST(Template, BrokenFilesFailWholeWithOneLineNamingFileAndField) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     EXPECT_EQ(rt.GetScene().Roots().size(), 0u);  // nothing half-built reached the scene
+}
+
+namespace {
+class Aimer : public Behaviour {
+public:
+    Ref<Transform> sight;
+    Ref<Fields> partner;
+    void Reflect(FieldVisitor& v) override {
+        Behaviour::Reflect(v);
+        v("sight", sight);
+        v("partner", partner);
+    }
+};
+TIPTOE_COMPONENT(Aimer);
+TIPTOE_REQUIRED_REFERENCES(Aimer, "sight", "partner");
+}  // namespace
+
+// A required reference left unset is one line naming the file, the component and the field;
+// a file that nests that template is not blamed for it again.
+TEST(Template, NamesEachRequiredReferenceItsOwnFileLeavesUnset) {
+    const std::string root = ::testing::TempDir() + "/required_refs";
+    std::filesystem::create_directories(root);
+    std::ofstream(root + "/Inner.json")
+        << R"({"name": "Inner", "id": "me", "components": [{"type": "Aimer", "sight": "#me"}]})";
+    std::ofstream(root + "/Outer.json") << R"({"name": "Outer", "id": "o", "components": [
+        {"type": "Fields", "id": "f"}, {"type": "Aimer", "sight": "#o", "partner": "#f"}],
+        "children": [{"template": "Inner"}]})";
+    Runtime rt({.assetsDir = root});
+    LogCapture log;
+    ASSERT_TRUE(rt.GetResources().LoadTemplate("Outer"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], root +
+                                   "/Inner.json: Inner.components[0](Aimer).partner: "
+                                   "required reference is not set");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -51,7 +52,8 @@ TEST(Button, ColourFadesOverTheFadeDurationAndJumpsWhenInstant) {
     struct Probe : Button {
         void Jump(SelectionState st) { DoStateTransition(st, true); }
     };
-    RectTransform* r = MakeRect("Probe", T(s.canvas), {200, 100}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300});
+    RectTransform* r =
+        MakeRect("Probe", T(s.canvas), {200, 100}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300});
     auto* probeImg = r->GetSceneObject()->AddComponent<Image>();
     auto* probe = r->GetSceneObject()->AddComponent<Probe>();
     probe->colors.colorMultiplier = 1.5f;
@@ -211,4 +213,95 @@ TEST(Joystick, OutputsInsideAndOutsideTheDeadZone) {
     s.ui.PointerMove(0, land + Vector2{80, 0});
     s.rt.SetFocus(false);
     EXPECT_EQ(stick->Horizontal(), 0);
+}
+
+namespace {
+void PushMouse(Uint32 type, Vector2 screen, float screenHeight) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = static_cast<Sint32>(screen.x);
+    e.button.y = static_cast<Sint32>(screenHeight - screen.y);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+}  // namespace
+
+// A press and release inside one frame is a whole tap for the UI, from the mouse and from a
+// finger: the button is clicked and the stick's ring does not stay behind.
+TEST(UISystem, APressShorterThanAFrameIsAWholeTap) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    {
+        Screen s;
+        InputSystem& input = s.rt.Get<InputSystem>();
+        input.SetScreenSize({1080, 1920});
+        RectTransform* area = MakeRect("Stick", T(s.canvas), {0, 800}, {0, 0}, {0.5f, 0});
+        area->anchorMax = {1, 0};
+        auto* stick = area->GetSceneObject()->AddComponent<Joystick>();
+        SceneObject* ring = stick->background->GetSceneObject();
+        int clicks = 0;
+        s.MakeButton("Button", T(s.canvas), {200, 200}, {0, 400}, &clicks);
+        const Vector2 onStick{300, 400}, onButton = kCentre + Vector2{0, 400};
+
+        PushMouse(SDL_MOUSEBUTTONDOWN, onStick, 1920);
+        s.Frame();
+        EXPECT_TRUE(ring->ActiveSelf());  // a held press shows the ring
+        PushMouse(SDL_MOUSEBUTTONUP, onStick, 1920);
+        s.Frame();
+        EXPECT_FALSE(ring->ActiveSelf());
+
+        PushMouse(SDL_MOUSEBUTTONDOWN, onStick, 1920);
+        PushMouse(SDL_MOUSEBUTTONUP, onStick, 1920);
+        s.Frame();
+        EXPECT_FALSE(ring->ActiveSelf());
+        EXPECT_FALSE(stick->IsHeld());
+        PushMouse(SDL_MOUSEBUTTONDOWN, onButton, 1920);
+        PushMouse(SDL_MOUSEBUTTONUP, onButton, 1920);
+        s.Frame();
+        EXPECT_EQ(clicks, 1);
+
+        input.InjectPointer(PointerAction::Down, onStick);
+        input.InjectPointer(PointerAction::Up, onStick);
+        s.Frame();
+        EXPECT_FALSE(ring->ActiveSelf());
+        input.InjectPointer(PointerAction::Down, onButton);
+        input.InjectPointer(PointerAction::Up, onButton);
+        s.Frame();
+        EXPECT_EQ(clicks, 2);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// A release belongs to the UI when its press began on a control or it ends over one; lifting
+// the thumb off the stick belongs to the world.
+TEST(UISystem, ReleaseTakenByUIForControlsButNotForTheStick) {
+    Screen s;
+    RectTransform* area = MakeRect("Stick", T(s.canvas), {0, 800}, {0, 0}, {0.5f, 0});
+    area->anchorMax = {1, 0};
+    area->GetSceneObject()->AddComponent<Joystick>();
+    int clicks = 0;
+    s.MakeButton("Button", T(s.canvas), {200, 200}, {0, 400}, &clicks);
+    InputSystem& input = s.rt.Get<InputSystem>();
+    const Vector2 onStick{300, 400}, onButton = kCentre + Vector2{0, 400}, empty{540, 1800};
+    struct Case {
+        const char* what;
+        Vector2 press, release;
+        bool taken;
+    };
+    for (const Case& c : {Case{"lift off the stick", onStick, onStick + Vector2{80, 0}, false},
+                          Case{"tap in the empty top half", empty, empty, false},
+                          Case{"tap on a button", onButton, onButton, true},
+                          Case{"drag from the stick onto a button", onStick, onButton, true},
+                          Case{"drag off a button", onButton, empty, true}}) {
+        input.InjectPointer(PointerAction::Down, c.press);
+        s.Frame();
+        EXPECT_FALSE(s.ui.ReleaseTakenByUI()) << c.what;
+        input.InjectPointer(PointerAction::Move, c.release);
+        s.Frame();
+        input.InjectPointer(PointerAction::Up, c.release);
+        s.Frame();
+        EXPECT_EQ(s.ui.ReleaseTakenByUI(), c.taken) << c.what;
+        s.Frame();
+        EXPECT_FALSE(s.ui.ReleaseTakenByUI()) << c.what << ": only in the frame of the release";
+    }
 }

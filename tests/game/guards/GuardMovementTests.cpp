@@ -159,3 +159,27 @@ TEST(GuardMovement, AChaseLeadsTheAgentWithItsOwnSettingsAndGivesThemBack) {
         1e-4f);
     EXPECT_EQ(g.Victim(), nullptr);
 }
+
+// A guard near enough to strike stops where it is rather than walking into its victim.
+TEST(GuardMovement, AChasingGuardStopsShortOfItsVictimToStrike) {
+    World w;
+    PlayerRig p(w);
+    GuardOptions o;
+    o.restart = false;
+    GuardRig g(w, TreeOf({{"type", "Chase"}, {"victim", "{Victim}"}}), o);
+    g.ai->hitDistance = 1.2f;
+    g.ai->hitStopDistance = 0.8f;
+    p.root->GetTransform()->SetPosition({0, 0, 0.7f});
+    ASSERT_TRUE(g.tree->SetVariableValue("Victim", p.character));
+    w.Frames(2);
+    EXPECT_LT(
+        Vector2Extentions::Distance2D(g.agent->Destination(), g.root->GetTransform()->Position()),
+        1e-4f);
+    EXPECT_TRUE(g.ai->IsHitting());
+
+    p.root->GetTransform()->SetPosition({0, 0, 3});  // out of reach again: the chase goes on
+    w.Frames(2);
+    EXPECT_GT(
+        Vector2Extentions::Distance2D(g.agent->Destination(), g.root->GetTransform()->Position()),
+        2.f);
+}

@@ -4,9 +4,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/core/EventManager.h"
 #include "game/interactables/Activator.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/Trap.h"
@@ -41,4 +43,32 @@ TEST(FurnitureTemplate, ShippedTemplatesBuildWiredCopies) {
     Water* w = water->GetComponent<Water>();
     ASSERT_TRUE(w && w->waterEffect);
     EXPECT_FALSE(w->waterEffect->isPlaying());
+}
+
+// The shipped water lies in a floor between walls: it splashes for objects and characters
+// that enter it, never for the floor and walls it touches from the start.
+TEST(FurnitureTemplate, WaterSplashesOnlyForCharactersAndObjects) {
+    Runtime rt({.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"});
+    auto* bus = SceneObject::Create("Bus")->AddComponent<EventManager>();
+    int splashes = 0;
+    bus->AddListener("OnWaterEnter", EventManager::PlainListener([&] { ++splashes; }));
+    auto solid = [](const char* name, int layer, Vector3 at, Vector3 size) {
+        auto* o = SceneObject::Create(name);
+        o->SetLayer(layer);
+        o->GetTransform()->SetPosition(at);
+        o->AddComponent<BoxCollider>()->size = size;
+        return o;
+    };
+    solid("Floor", 0, {0, -0.5f, 0}, {10, 1, 10});
+    solid("Wall", 10, {1.6f, 0.4f, 0}, {0.4f, 0.8f, 4});
+    auto t = rt.GetResources().Load<Template>("Interactables/Water");
+    ASSERT_TRUE(t);
+    Instantiate(t->Root());
+    for (int i = 0; i < 30; ++i) rt.Step(1 / 60.f);
+    EXPECT_EQ(splashes, 0);
+
+    SceneObject* crate = solid("Crate", 11, {0, 1, 0}, {0.5f, 0.5f, 0.5f});
+    crate->AddComponent<Rigidbody>();
+    for (int i = 0; i < 60; ++i) rt.Step(1 / 60.f);
+    EXPECT_EQ(splashes, 1);
 }

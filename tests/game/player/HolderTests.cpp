@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "../../engine/ui/UITestSupport.h"
 #include "HoldRig.h"
 #include "engine/audio/Haptics.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "game/player/HoldController.h"
 #include "game/player/SetPhysicsLayersMatrix.h"
 
@@ -410,4 +413,39 @@ TEST(SetPhysicsLayersMatrix, LayerTwoIgnoresItself) {
     SceneObject::Create("Matrix")->AddComponent<SetPhysicsLayersMatrix>();
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(2, 2));
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(2, 11));
+}
+
+// A space press shorter than a frame still picks up; a release that was a button's does not,
+// nor does any tap while the game is paused.
+TEST(HoldController, QuickKeyTapsCountButButtonReleasesAndPausesDoNot) {
+    World w;
+    PlayerRig p(w);
+    p.holder->GetSceneObject()->AddComponent<HoldController>();
+    MakeObject("Crate", {0, 0, 1.2f});
+    Canvas* canvas = uitest::MakeCanvas(w.rt, 1080, 1920);
+    uitest::MakeRect("Button", uitest::T(canvas), {200, 200})
+        ->GetSceneObject()
+        ->AddComponent<Image>()
+        ->GetSceneObject()
+        ->AddComponent<Button>();
+    auto& input = w.rt.Get<InputSystem>();
+    w.Frames();
+
+    input.InjectPointer(PointerAction::Down, {540, 960});
+    input.InjectPointer(PointerAction::Up, {540, 960});
+    w.Frames(1);
+    EXPECT_FALSE(p.holder->IsPickUpPending()) << "a click on the button";
+
+    const int pauser = 0;
+    w.rt.GetPause().Pause(&pauser);
+    input.InjectPointer(PointerAction::Down, {540, 100});
+    input.InjectPointer(PointerAction::Up, {540, 100});
+    w.Frames(1);
+    EXPECT_FALSE(p.holder->IsPickUpPending()) << "a tap while paused";
+    w.rt.GetPause().Unpause(&pauser);
+
+    input.InjectKey(KeyCode::Space, true);
+    input.InjectKey(KeyCode::Space, false);
+    w.Frames(1);
+    EXPECT_TRUE(p.holder->IsPickUpPending()) << "a space tap inside one frame";
 }
