@@ -20,6 +20,7 @@
 #include "game/core/Vector2Extentions.h"
 #include "game/guards/Chase.h"
 #include "game/guards/FieldOfViewVisualization.h"
+#include "game/guards/Shooter.h"
 #include "game/player/AnimatorEventReceiver.h"
 #include "game/player/Character.h"
 #include "game/player/Holder.h"
@@ -200,7 +201,10 @@ void CharacterAI::OnRemoveTarget(engine::Transform* target) {
 void CharacterAI::Update() {
     engine::MeshRenderer* renderer = visualizationRenderer.Get();
     if (!renderer || renderer->sharedMaterials.empty()) return;
-    const engine::Color& color = IsChasing() || isHitting_ ? colorSeePlayer : colorNotSeePlayer;
+    // A shooter's chase is its aim: the cone warns while a shot is on its way.
+    const Shooter* shooter = GetComponent<Shooter>();
+    const bool hunting = IsChasing() || isHitting_ || (shooter && shooter->IsShooting());
+    const engine::Color& color = hunting ? colorSeePlayer : colorNotSeePlayer;
     if (std::shared_ptr<engine::Material> material = renderer->material())
         material->SetColor("_Color", color);
 }

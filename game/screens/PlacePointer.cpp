@@ -96,7 +96,7 @@ void PlacePointer::Hide() {
 
 HoldableObject* PlacePointer::NearestOpenPlace() const {
     GameController* gc = GameController::Instance();
-    if (!gc || !gc->IsLevelLoaded || gc->GameState != GameController::GameStateType::Game)
+    if (!gc || !gc->IsLevelLoaded || gc->GameState == GameController::GameStateType::GameFinish)
         return nullptr;
     Character* player =
         gc->CurrentCharacterMover ? gc->CurrentCharacterMover->GetCharacter() : nullptr;

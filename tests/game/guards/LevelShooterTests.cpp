@@ -3,6 +3,9 @@
 #include "../LevelGame.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/guards/CharacterAI.h"
 #include "game/guards/Shooter.h"
 #include "game/player/Holder.h"
 
@@ -34,10 +37,17 @@ TEST(LevelShooter, ShipsWiredAndFiresAtAPlayerCarryingInItsCone) {
     int hits = 0;
     player->onHit.Add([&] { ++hits; });
     const int lives = g.gc->LivesCount();
+    bool warned = false;
+    auto* cone = shooter->GetComponent<CharacterAI>()->visualizationRenderer.Get();
+    ASSERT_TRUE(cone);
     for (int i = 0; i < 6 * 60 && hits == 0; ++i) {
         player->GetTransform()->SetPosition(at);  // stands still where the cone sees it
         g.rt.Step(kDt);
+        if (shooter->IsShooting())
+            warned |= cone->material()->GetColor("_Color") ==
+                      shooter->GetComponent<CharacterAI>()->colorSeePlayer;
     }
+    EXPECT_TRUE(warned) << "the cone turns to its warning colour while the shooter aims";
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(g.gc->LivesCount(), lives - 1);
 }
