@@ -99,10 +99,6 @@ void Text::Populate(UIDrawContext& ctx) {
     if (!rt || !f || text.empty()) return;
     Rect r = rt->GetRect();
     int size = EffectiveFontSize();
-    // A canvas shrunk far below its reference (a landscape window) must not shrink the text
-    // past legibility.
-    if (minScreenFontSize > 0 && ctx.canvasScale > 0)
-        size = std::max(size, static_cast<int>(std::ceil(minScreenFontSize / ctx.canvasScale)));
     float fs = static_cast<float>(size);
     auto lines = Layout(size, r.width);
     float lineHeight = f->LineHeight(fs) * lineSpacing;
@@ -116,37 +112,23 @@ void Text::Populate(UIDrawContext& ctx) {
     Color c = DrawColor();
     c.a *= ctx.alpha;
     const float inv = 1.f / FontAtlas::kSize;
-    const float firstBaseline = top - f->Ascent(fs) - (lineHeight - f->LineHeight(fs)) * 0.5f;
-    auto emit = [&](Vector2 offset, const Color& color) {
-        float baseline = firstBaseline;
-        for (const Line& line : lines) {
-            float pen = r.xMin() + (r.width - line.width) * AnchorFractionX(alignment);
-            for (size_t i = 0; i < line.chars.size(); ++i) {
-                std::uint32_t cp = line.chars[i];
-                const GlyphInfo& g = atlas.Glyph(f->HasGlyph(cp) ? cp : 0xFFFD);
-                if (g.valid && g.width > 0) {
-                    Rect quad{pen + g.offsetX * ratio + offset.x,
-                              baseline - (g.offsetY + g.height) * ratio + offset.y, g.width * ratio,
-                              g.height * ratio};
-                    Rect uv{g.x * inv, (g.y + g.height) * inv, g.width * inv, -g.height * inv};
-                    AddRect(ctx, quad, uv, color);
-                }
-                pen += f->Advance(cp, fs);
-                if (i + 1 < line.chars.size()) pen += f->Kerning(cp, line.chars[i + 1], fs);
+    float baseline = top - f->Ascent(fs) - (lineHeight - f->LineHeight(fs)) * 0.5f;
+    for (const Line& line : lines) {
+        float pen = r.xMin() + (r.width - line.width) * AnchorFractionX(alignment);
+        for (size_t i = 0; i < line.chars.size(); ++i) {
+            std::uint32_t cp = line.chars[i];
+            const GlyphInfo& g = atlas.Glyph(f->HasGlyph(cp) ? cp : 0xFFFD);
+            if (g.valid && g.width > 0) {
+                Rect quad{pen + g.offsetX * ratio, baseline - (g.offsetY + g.height) * ratio,
+                          g.width * ratio, g.height * ratio};
+                Rect uv{g.x * inv, (g.y + g.height) * inv, g.width * inv, -g.height * inv};
+                AddRect(ctx, quad, uv, c);
             }
-            baseline -= lineHeight;
+            pen += f->Advance(cp, fs);
+            if (i + 1 < line.chars.size()) pen += f->Kerning(cp, line.chars[i + 1], fs);
         }
-    };
-    // The outline is the text drawn in the outline colour around its place, under the text.
-    Color oc = outlineColor;
-    oc.a *= c.a;
-    if (outlineWidth > 0 && oc.a > 0) {
-        const float w = outlineWidth, d = outlineWidth * 0.7071f;
-        for (Vector2 o : {Vector2{w, 0}, Vector2{-w, 0}, Vector2{0, w}, Vector2{0, -w},
-                          Vector2{d, d}, Vector2{-d, d}, Vector2{d, -d}, Vector2{-d, -d}})
-            emit(o, oc);
+        baseline -= lineHeight;
     }
-    emit({0, 0}, c);
     ctx.texture = atlas.GetTexture().get();
 }
 
@@ -172,9 +154,6 @@ float Text::PreferredHeight() const {
 
 void Text::Reflect(FieldVisitor& v) {
     Graphic::Reflect(v);
-    v("outlineColor", outlineColor);
-    v("outlineWidth", outlineWidth);
-    v("minScreenFontSize", minScreenFontSize);
     v("text", text);
     v("font", font);
     v("fontSize", fontSize);

@@ -38,13 +38,6 @@ public:
     std::string text;
     std::shared_ptr<Font> font;  // DejaVu Sans when not set
     int fontSize = 40;
-    // A rim of outlineWidth canvas units in outlineColor round every glyph (0: none), so the
-    // text reads over any background.
-    Color outlineColor{0, 0, 0, 0.6f};
-    float outlineWidth = 0;
-    // The smallest size in screen pixels the text is drawn at, whatever the canvas's scale
-    // (0: none).
-    float minScreenFontSize = 0;
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;  // false: lines run past the rectangle's sides
