@@ -8,7 +8,7 @@ XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build play edit test bench asan format clean
+.PHONY: setup configure build play edit test bench asan fuzz format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -35,14 +35,27 @@ bench: build
 	@for b in $(BUILD_DIR)/tests/bench/bench_*; do echo "== $$b"; $$b; done
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. The display tests run
-# without leak checks: the system's GL and D-Bus libraries keep memory they never free.
+# without leak checks: the system's GL and D-Bus libraries keep memory they never free. Then
+# the soak: the sanitized game plays SOAK_RUNS levels with the bot, its memory staying flat.
+SOAK_RUNS ?= 100
 asan:
 	@$(MAKE) build BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp ctest --output-on-failure -j $(JOBS) -E Display
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 $(XVFB) ctest --output-on-failure -j $(JOBS) -R Display
+	@bash scripts/asan-soak.sh build-asan/apps/tiptoe $(SOAK_RUNS) build-asan/soak
+
+# libFuzzer on the loaders, built with clang: FUZZ_TIME seconds for each target. Corpora are
+# seeded from assets/ and tests/fixtures/; what a target finds is kept in
+# tests/fixtures/findings/, which the ordinary suite replays (see scripts/fuzz.sh).
+FUZZ_TIME ?= 60
+FUZZ_TARGETS := template navmesh input_timeline behavior_tree animator prefs
+fuzz: setup
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTIPTOE_FUZZ=ON -DTIPTOE_BENCH=OFF $(CCACHE) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@bash scripts/fuzz.sh build-fuzz $(FUZZ_TIME) $(FUZZ_TARGETS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -7,6 +7,7 @@ packages=(
   libbullet-dev librecast-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev
   libimgui-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   xvfb xauth libgl1-mesa-dri libegl1 sox
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,19 @@ std::string DefaultAssetsDir() {
     return TIPTOE_ASSETS_DIR;
 }
 
+// CLI11's range check lets NaN through (every comparison with it is false).
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        double v = 0;
+        try {
+            v = std::stod(text);
+        } catch (const std::exception&) {
+            return std::string("expected a number, got '") + text + "'";
+        }
+        return std::isfinite(v) ? std::string() : std::string("not a finite number: ") + text;
+    },
+    "FINITE");
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tiptoe: %s\n", message.c_str());
     return 2;
@@ -37,6 +51,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     app.add_option("--frames", o.frames, "number of frames to run")
         ->check(CLI::Range(0, 100000000));
     app.add_option("--dt", o.dt, "seconds per frame in headless runs")
+        ->check(kFinite)
         ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", o.seed, "seed of the random source");
     app.add_option("--data-dir", o.dataDir, "folder of the settings database");

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,9 @@ void PresetPref(engine::Prefs& prefs, const std::string& key, const std::string&
     if (iec == std::errc() && ip == value.data() + value.size()) return prefs.SetInt(key, i);
     float f;
     auto [fp, fec] = std::from_chars(value.data(), value.data() + value.size(), f);
-    if (fec == std::errc() && fp == value.data() + value.size()) return prefs.SetFloat(key, f);
+    // "nan" and "inf" stay texts: no stored number is ever non-finite.
+    if (fec == std::errc() && fp == value.data() + value.size() && std::isfinite(f))
+        return prefs.SetFloat(key, f);
     prefs.SetString(key, value);
 }
 

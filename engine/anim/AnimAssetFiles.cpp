@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorOverrideController.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Resources.h"
 
 namespace engine::anim_files {
@@ -15,17 +14,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 json Parse(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(file + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        return json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        std::replace(what.begin(), what.end(), '\n', ' ');
-        throw AssetError(file + ": malformed JSON: " + what);
-    }
+    return ReadJsonFile(file);
 }
 
 std::string PathOf(const std::string& file) {

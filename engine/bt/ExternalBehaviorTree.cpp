@@ -1,13 +1,12 @@
 #include "engine/bt/ExternalBehaviorTree.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "engine/bt/Task.h"
 #include "engine/core/JsonFields.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 
@@ -312,20 +311,7 @@ std::shared_ptr<ExternalBehaviorTree> ExternalBehaviorTree::FromJson(const json&
 }
 
 std::shared_ptr<ExternalBehaviorTree> ExternalBehaviorTree::FromFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(file + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json content;
-    try {
-        content = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        std::replace(what.begin(), what.end(), '\n', ' ');
-        throw AssetError(file + ": malformed JSON: " + what);
-    }
-    auto tree = FromJson(content, file);
-    return tree;
+    return FromJson(ReadJsonFile(file), file);
 }
 
 std::string ExternalBehaviorTree::TreeName() const {

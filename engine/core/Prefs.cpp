@@ -4,88 +4,48 @@
 
 #include <cassert>
 #include <charconv>
-#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/SqliteFile.h"
+
+// Reading and writing settings; opening the file and its troubles are in PrefsFile.cpp.
 
 namespace engine {
 
-namespace fs = std::filesystem;
-
 namespace {
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-    "value)";
-
 // Keys already reported as holding the wrong kind of value, so a read every frame logs once.
 std::set<std::string>& Reported() {
     static std::set<std::string> keys;
     return keys;
+}
+
+void ReportWrongKind(const std::string& file, std::string_view key, const char* wanted) {
+    std::string k(key);
+    if (!Reported().insert(file + "|" + k).second) return;
+    Log::Error(file + ": setting '" + k + "' does not hold " + wanted + "; using the default");
+}
+
+int Primary(int rc) {
+    return rc & 0xff;
 }
 }  // namespace
 
 Prefs::Prefs(const std::string& dataDir) {
     if (dataDir.empty()) {
         path_ = ":memory:";
-        Open(path_);
+        UseMemory(nullptr);
         return;
     }
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    path_ = (fs::path(dataDir) / "prefs.sqlite").string();
-    if (Open(path_)) return;
-    // Not a settings database: keep it under a new name and start afresh.
-    Close();
-    const std::string kept = sqlite::KeepAside(path_);
-    Log::Error(path_ + ": not a valid settings database; kept it as " + kept +
-               " and started new settings");
-    if (!Open(path_)) {
-        Log::Error(path_ + ": cannot create a settings database; settings are kept in memory only");
-        Close();
-        path_ = ":memory:";
-        Open(path_);
-    }
+    OpenDataFile(dataDir);
 }
 
 Prefs::~Prefs() {
+    if (mode_ == Mode::Detached && !Flush())
+        Log::Error(path_ + ": " + std::to_string(PendingWrites()) +
+                   " changed settings could not be saved before the game closed");
     Close();
-}
-
-bool Prefs::Open(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(db_, 1000);
-    // WAL with NORMAL sync: each committed write survives a crash of the game.
-    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
-        return false;
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    if (!sqlite::QuickCheckOk(db_)) return false;
-    auto prepare = [&](const char* sql, sqlite3_stmt** out) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) ==
-               SQLITE_OK;
-    };
-    return prepare("SELECT kind, value FROM prefs WHERE key = ?1", &get_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 0, ?2)",
-                   &setInt_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 1, ?2)",
-                   &setFloat_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, 2, ?2)",
-                   &setText_) &&
-           prepare("DELETE FROM prefs WHERE key = ?1", &del_);
-}
-
-void Prefs::Close() {
-    for (sqlite3_stmt** s : {&get_, &setInt_, &setFloat_, &setText_, &del_}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
 }
 
 bool Prefs::ReadRow(std::string_view key, int& kind, sqlite3_stmt*& row) const {
@@ -96,14 +56,6 @@ bool Prefs::ReadRow(std::string_view key, int& kind, sqlite3_stmt*& row) const {
     row = get_;
     return true;
 }
-
-namespace {
-void ReportWrongKind(const std::string& file, std::string_view key, const char* wanted) {
-    std::string k(key);
-    if (!Reported().insert(file + "|" + k).second) return;
-    Log::Error(file + ": setting '" + k + "' does not hold " + wanted + "; using the default");
-}
-}  // namespace
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
     int kind;
@@ -167,22 +119,41 @@ std::optional<std::string> Prefs::GetAsText(std::string_view key) const {
     }
 }
 
-void Prefs::Write(std::string_view key, Kind kind, const void* value) {
-    sqlite3_stmt* s = kind == kInt ? setInt_ : kind == kFloat ? setFloat_ : setText_;
+namespace {
+int StepOnce(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
     sqlite3_reset(s);
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (kind == kInt)
-        sqlite3_bind_int(s, 2, *static_cast<const int*>(value));
-    else if (kind == kFloat)
-        sqlite3_bind_double(s, 2, *static_cast<const float*>(value));
-    else {
-        auto* sv = static_cast<const std::string_view*>(value);
-        sqlite3_bind_text(s, 2, sv->data(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
+    return rc;
+}
+}  // namespace
+
+// A change that fails in the file detaches the settings into memory and is made there.
+bool Prefs::Change(const std::string& what, const std::function<int()>& run, int done) {
+    int rc = run();
+    if (rc != done && mode_ == Mode::File) {
+        Detach("cannot " + what + " (" + sqlite3_errstr(Primary(rc)) + ")", true);
+        rc = run();
     }
-    if (sqlite3_step(s) != SQLITE_DONE)
-        Log::Error(path_ + ": cannot store setting '" + std::string(key) +
-                   "': " + sqlite3_errmsg(db_));
-    sqlite3_reset(s);
+    if (rc != done) Log::Error(path_ + ": cannot " + what + ": " + sqlite3_errstr(Primary(rc)));
+    return rc == done;
+}
+
+void Prefs::Write(std::string_view key, Kind kind, const void* value) {
+    auto run = [&] {
+        sqlite3_stmt* s = kind == kInt ? setInt_ : kind == kFloat ? setFloat_ : setText_;
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (kind == kInt)
+            sqlite3_bind_int(s, 2, *static_cast<const int*>(value));
+        else if (kind == kFloat)
+            sqlite3_bind_double(s, 2, *static_cast<const float*>(value));
+        else {
+            auto* sv = static_cast<const std::string_view*>(value);
+            sqlite3_bind_text(s, 2, sv->data(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
+        }
+        return StepOnce(s);
+    };
+    if (Change("store setting '" + std::string(key) + "'", run, SQLITE_DONE)) Changed(key);
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
@@ -204,14 +175,26 @@ bool Prefs::HasKey(std::string_view key) const {
 }
 
 void Prefs::DeleteKey(std::string_view key) {
-    sqlite3_reset(del_);
-    sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_step(del_);
-    sqlite3_reset(del_);
+    auto run = [&] {
+        sqlite3_reset(del_);
+        sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        return StepOnce(del_);
+    };
+    if (Change("delete setting '" + std::string(key) + "'", run, SQLITE_DONE)) Changed(key);
 }
 
 void Prefs::DeleteAll() {
-    sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
+    auto run = [&] { return sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr); };
+    if (!Change("delete the settings", run, SQLITE_OK) || mode_ != Mode::Detached) return;
+    pendingDeleteAll_ = true;
+    pending_.clear();
+    Flush();
+}
+
+void Prefs::Changed(std::string_view key) {
+    if (mode_ != Mode::Detached) return;
+    pending_.emplace(key);
+    Flush();
 }
 
 Prefs& Prefs::Current() {

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonFields.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
 
@@ -97,17 +96,18 @@ std::string Resources::FileFor(const std::string& path, std::string_view extensi
 }
 
 namespace {
-json ParseFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+// Any failure while reading a file (a library's exception, an allocation refused) becomes one
+// AssetError line naming the file.
+template <class F>
+std::shared_ptr<Asset> Guarded(const std::string& file, F&& read) {
     try {
-        return json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        // e.what() carries the byte offset; keep the message on one line.
+        return read();
+    } catch (const AssetError&) {
+        throw;
+    } catch (const std::exception& e) {
         std::string what = e.what();
         std::replace(what.begin(), what.end(), '\n', ' ');
-        throw AssetError(file + ": malformed JSON: " + what);
+        throw AssetError(file + ": " + what);
     }
 }
 
@@ -141,13 +141,18 @@ std::shared_ptr<Asset> Resources::LoadUncached(const std::string& path, std::typ
     if (auto loader = Loaders().find(type); loader != Loaders().end()) {
         for (const std::string& ext : loader->second.extensions) {
             std::string file = FileFor(path, ext);
-            if (fs::is_regular_file(file)) return loader->second.load(file);
+            if (fs::is_regular_file(file))
+                return Guarded(file, [&] { return loader->second.load(file); });
         }
         return nullptr;
     }
     const std::string file = FileFor(path, ".json");
     if (!fs::is_regular_file(file)) return nullptr;
-    json j = ParseFile(file);
+    return Guarded(file, [&] { return LoadJsonAsset(path, file); });
+}
+
+std::shared_ptr<Asset> Resources::LoadJsonAsset(const std::string& path, const std::string& file) {
+    json j = ReadJsonFile(file);
     if (IsSceneNode(j)) {
         if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
             throw AssetError(file + ": template includes itself");
@@ -182,6 +187,21 @@ void Resources::Put(const std::string& path, std::shared_ptr<Asset> asset) {
     }
     asset->SetPath(path);
     cache_["json|" + path] = std::move(asset);
+}
+
+bool Resources::Exists(const std::string& path, std::type_index type) const {
+    if (path.find("..") != std::string::npos) return false;
+    auto loader = Loaders().find(type);
+    const std::string key =
+        (loader != Loaders().end() ? std::string(type.name()) + "|" : "json|") + path;
+    if (cache_.count(key)) return true;
+    std::error_code ec;
+    if (loader != Loaders().end()) {
+        for (const std::string& ext : loader->second.extensions)
+            if (fs::is_regular_file(FileFor(path, ext), ec)) return true;
+        return false;
+    }
+    return fs::is_regular_file(FileFor(path, ".json"), ec);
 }
 
 std::vector<std::string> Resources::ListFolder(const std::string& folder) const {

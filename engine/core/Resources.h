@@ -53,6 +53,9 @@ public:
     // Serves `asset` for a JSON path (a data asset or template) in place of its file, until
     // replaced or unloaded: a tool's unsaved copy of a level, for instance. None removes it.
     void Put(const std::string& path, std::shared_ptr<Asset> asset);
+    // Whether a file for the path exists (built-in assets aside), without loading it: a broken
+    // file exists, a missing one does not; an asset served by Put exists as well.
+    bool Exists(const std::string& path, std::type_index type) const;
     // Drops cached assets that nothing else holds.
     int UnloadUnusedAssets();
     std::string FileFor(const std::string& path, std::string_view extension) const;
@@ -60,6 +63,7 @@ public:
 
 private:
     std::shared_ptr<Asset> LoadUncached(const std::string& path, std::type_index type);
+    std::shared_ptr<Asset> LoadJsonAsset(const std::string& path, const std::string& file);
     std::string root_;
     std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;
     std::vector<std::string> loading_;  // templates being built, to refuse cycles

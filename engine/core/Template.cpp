@@ -1,5 +1,6 @@
 #include "engine/core/Template.h"
 
+#include <algorithm>
 #include <cassert>
 #include <unordered_map>
 
@@ -113,13 +114,15 @@ class Builder {
 public:
     Builder(const std::string& file, Resources& resources) : file_(file), resources_(resources) {}
 
+    // `depth` counts the objects above this one, nested templates' objects included.
     std::unique_ptr<SceneObject> BuildNode(const json& node, IdScope& scope,
-                                           const std::string& where);
+                                           const std::string& where, int depth);
     void ApplyReads();
     // One line per required reference that this file's own components leave unset; those of
     // nested templates were reported when their own file was loaded.
     void ReportMissingReferences() const;
     IdScope& RootScope() { return rootScope_; }
+    int Height() const { return height_; }
     std::vector<std::unique_ptr<IdScope>> scopes;
 
 private:
@@ -130,14 +133,24 @@ private:
     void ApplyObjectFields(SceneObject& o, const json& node, IdScope& scope,
                            const std::string& where);
     void AddComponents(SceneObject& o, const json& node, IdScope& scope, const std::string& where);
-    void AddChildren(SceneObject& o, const json& node, IdScope& scope, const std::string& where);
+    void AddChildren(SceneObject& o, const json& node, IdScope& scope, const std::string& where,
+                     int depth);
+    void CheckDepth(int depth, const std::string& where);
 
     const std::string& file_;
     Resources& resources_;
     IdScope rootScope_;
     std::vector<PendingRead> reads_;
     std::vector<std::pair<Component*, std::string>> ownComponents_;  // with where they are
+    int height_ = 1;
 };
+
+void Builder::CheckDepth(int depth, const std::string& where) {
+    if (depth > Template::kMaxDepth)
+        Fail(where,
+             "objects nested more than " + std::to_string(Template::kMaxDepth) + " levels deep");
+    height_ = std::max(height_, depth);
+}
 
 void Builder::Register(IdScope& scope, const json& node, Object* o, const std::string& where) {
     auto it = node.find("id");
@@ -192,7 +205,7 @@ void Builder::AddComponents(SceneObject& o, const json& node, IdScope& scope,
 }
 
 void Builder::AddChildren(SceneObject& o, const json& node, IdScope& scope,
-                          const std::string& where) {
+                          const std::string& where, int depth) {
     auto it = node.find("children");
     if (it == node.end()) return;
     if (!it->is_array()) Fail(where + ".children", "expected a list");
@@ -201,15 +214,16 @@ void Builder::AddChildren(SceneObject& o, const json& node, IdScope& scope,
         std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
                                ? child["name"].get<std::string>()
                                : "children[" + std::to_string(i) + "]";
-        o.AdoptChild(BuildNode(child, scope, where + "/" + name));
+        o.AdoptChild(BuildNode(child, scope, where + "/" + name, depth + 1));
     }
 }
 
 std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope,
-                                                const std::string& where) {
+                                                const std::string& where, int depth) {
     static const std::set<std::string> known = {"name",     "id",        "active",     "layer",
                                                 "tag",      "transform", "components", "children",
                                                 "template", "overrides"};
+    CheckDepth(depth, where);
     if (!node.is_object()) Fail(where, "expected a scene object");
     for (auto it = node.begin(); it != node.end(); ++it)
         if (!known.count(it.key())) Fail(where + "." + it.key(), "no such field of a scene object");
@@ -219,6 +233,7 @@ std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope
         if (!t->is_string()) Fail(where + ".template", "expected a template path");
         std::shared_ptr<Template> inner = resources_.LoadTemplate(t->get<std::string>());
         if (!inner) Fail(where + ".template", "missing template '" + t->get<std::string>() + "'");
+        CheckDepth(depth + inner->Height() - 1, where + ".template");
         std::unordered_map<const Object*, Object*> map;
         obj = CloneDetached(*inner->Root(), &map);
         // The copy's ids, for the overrides of this node.
@@ -252,7 +267,7 @@ std::unique_ptr<SceneObject> Builder::BuildNode(const json& node, IdScope& scope
     Register(scope, node, obj.get(), where);
     ApplyObjectFields(*obj, node, scope, where);
     AddComponents(*obj, node, scope, where);
-    AddChildren(*obj, node, scope, where);
+    AddChildren(*obj, node, scope, where, depth);
     return obj;
 }
 
@@ -368,9 +383,10 @@ std::shared_ptr<Template> Template::Build(const json& root, const std::string& f
                                ? root["name"].get<std::string>()
                                : "root";
     auto t = std::make_shared<Template>();
-    t->root_ = b.BuildNode(root, b.RootScope(), rootName);
+    t->root_ = b.BuildNode(root, b.RootScope(), rootName, 1);
     b.ApplyReads();
     b.ReportMissingReferences();
+    t->height_ = b.Height();
     for (const auto& [id, o] : b.RootScope()) t->ids_[id] = Ref<Object>(o);
     t->SetName(t->root_->GetName());
     return t;

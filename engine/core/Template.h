@@ -29,8 +29,13 @@ public:
     // Object or component with this "id" in the template's own file.
     Object* FindById(const std::string& id) const;
     const std::unordered_map<std::string, Ref<Object>>& Ids() const { return ids_; }
+    // Levels of objects from the root down to the deepest one (1 for a lone object).
+    int Height() const { return height_; }
+    // Deeper hierarchies are refused: everything that walks one recurses.
+    static constexpr int kMaxDepth = 200;
 
 private:
+    int height_ = 1;
     std::unique_ptr<SceneObject> root_;
     std::unordered_map<std::string, Ref<Object>> ids_;
 };
@@ -49,8 +54,8 @@ T* Instantiate(const T* original, const Vector3& position, const Quaternion& rot
                Transform* parent = nullptr);
 
 // A detached deep copy (no scene, nothing awoken) and the map from originals to copies.
-std::unique_ptr<SceneObject> CloneDetached(const SceneObject& original,
-                                           std::unordered_map<const Object*, Object*>* map = nullptr);
+std::unique_ptr<SceneObject> CloneDetached(
+    const SceneObject& original, std::unordered_map<const Object*, Object*>* map = nullptr);
 
 namespace template_detail {
 Object* InstantiateMatching(const Object* original, Transform* parent, bool worldPositionStays,
@@ -59,8 +64,8 @@ Object* InstantiateMatching(const Object* original, Transform* parent, bool worl
 
 template <class T>
 T* Instantiate(const T* original, Transform* parent, bool worldPositionStays) {
-    return static_cast<T*>(template_detail::InstantiateMatching(original, parent, worldPositionStays,
-                                                                nullptr, nullptr));
+    return static_cast<T*>(template_detail::InstantiateMatching(
+        original, parent, worldPositionStays, nullptr, nullptr));
 }
 template <class T>
 T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation,

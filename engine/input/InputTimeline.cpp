@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/JsonFile.h"
 
 namespace engine {
 
@@ -175,19 +174,7 @@ InputTimeline InputTimeline::FromJson(const json& j, const std::string& file) {
 }
 
 InputTimeline InputTimeline::Load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(file + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json j;
-    try {
-        j = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        std::replace(what.begin(), what.end(), '\n', ' ');
-        throw AssetError(file + ": malformed JSON: " + what);
-    }
-    return FromJson(j, file);
+    return FromJson(ReadJsonFile(file, kMaxFileBytes), file);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 // Frames are the runtime's Time::FrameCount() (the first frame is 1); positions are window
 // pixels with the origin at the bottom left.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ public:
 
     // Throws AssetError with one line naming the file and the field path
     // (e.g. "run.json: events[3].key: unknown key 'Q1'").
+    // Only a regular file of at most kMaxFileBytes is read (never a FIFO or a device).
     static InputTimeline Load(const std::string& file);
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
     static InputTimeline FromJson(const nlohmann::json& json, const std::string& file);
 
     // In frame order; events of one frame keep the file's order.

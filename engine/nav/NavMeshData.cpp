@@ -67,6 +67,66 @@ private:
 };
 
 constexpr size_t kHeaderSize = 16;  // magic, version, payload length, checksum
+
+// Detour trusts these numbers: a cell of 1e-7 makes its tile queries loop for ever, and other
+// absurd values divide by zero while tiles build. Bounds far beyond any level of ours.
+struct Bound {
+    const char* field;
+    double value, low, high;
+};
+
+std::string OutOfBounds(std::initializer_list<Bound> bounds) {
+    for (const Bound& b : bounds)
+        if (!std::isfinite(b.value) || b.value < b.low || b.value > b.high)
+            return std::string("navigation data has ") + b.field + " " + std::to_string(b.value) +
+                   ", outside " + std::to_string(b.low) + ".." + std::to_string(b.high);
+    return "";
+}
+
+std::string CheckSettings(const NavMeshData& d, std::uint32_t layerCount) {
+    const double world = 1e5;  // metres
+    std::string e = OutOfBounds({
+        {"origin x", d.origin.x, -world, world},
+        {"origin y", d.origin.y, -world, world},
+        {"origin z", d.origin.z, -world, world},
+        {"cell size", d.cellSize, 0.01, 10},
+        {"cell height", d.cellHeight, 0.01, 10},
+        // The layer grids are addressed with bytes, so a tile and its border fit in 255 cells.
+        {"tile size", static_cast<double>(d.tileSize), 8, 200},
+        {"agent height", d.agentHeight, 0.01, 100},
+        {"agent radius", d.agentRadius, 0, 100},
+        {"agent max climb", d.agentMaxClimb, 0, 100},
+        {"max simplification error", d.maxSimplificationError, 0, 10},
+        {"tiles x", static_cast<double>(d.tilesX), 1, 256},
+        {"tiles z", static_cast<double>(d.tilesZ), 1, 256},
+    });
+    if (!e.empty()) return e;
+    // In cells, as the tile cache counts them.
+    e = OutOfBounds({
+        {"agent height in cells", d.agentHeight / d.cellHeight, 0, 255},
+        {"agent max climb in cells", d.agentMaxClimb / d.cellHeight, 0, 255},
+        {"agent radius in cells", d.agentRadius / d.cellSize, 0, static_cast<double>(d.tileSize)},
+        {"world width", static_cast<double>(d.TileWorldSize()) * d.tilesX, 0, world},
+        {"world depth", static_cast<double>(d.TileWorldSize()) * d.tilesZ, 0, world},
+        {"layer count", static_cast<double>(layerCount), 0,
+         static_cast<double>(d.tilesX) * d.tilesZ * NavMeshData::kMaxLayersPerTile},
+    });
+    return e;
+}
+
+// A layer's bounds lie over its own tile (with a border), its heights inside its grid.
+bool LayerFits(const dtTileCacheLayerHeader& h, const NavMeshData& d) {
+    const float tile = d.TileWorldSize();
+    const float margin = tile + 1;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]) || h.bmin[i] > h.bmax[i])
+            return false;
+    const float x0 = d.origin.x + h.tx * tile, z0 = d.origin.z + h.ty * tile;
+    return std::abs(h.bmin[0] - x0) <= margin && std::abs(h.bmin[2] - z0) <= margin &&
+           h.bmax[0] - h.bmin[0] <= tile + 2 * margin &&
+           h.bmax[2] - h.bmin[2] <= tile + 2 * margin && std::abs(h.bmin[1] - d.origin.y) <= 1e4f &&
+           h.bmax[1] - h.bmin[1] <= 1e4f && h.hmin <= h.hmax;
+}
 }  // namespace
 
 std::vector<std::uint8_t> NavMeshData::Serialize() const {
@@ -88,12 +148,16 @@ std::vector<std::uint8_t> NavMeshData::Serialize() const {
         body.U32(static_cast<std::uint32_t>(layer.size()));
         body.Bytes(layer);
     }
+    return Seal(body.out);
+}
+
+std::vector<std::uint8_t> NavMeshData::Seal(const std::vector<std::uint8_t>& payload) {
     Writer all;
     all.U32(kMagic);
     all.U32(kVersion);
-    all.U32(static_cast<std::uint32_t>(body.out.size()));
-    all.U32(Checksum(body.out.data(), body.out.size()));
-    all.Bytes(body.out);
+    all.U32(static_cast<std::uint32_t>(payload.size()));
+    all.U32(Checksum(payload.data(), payload.size()));
+    all.Bytes(payload);
     return all.out;
 }
 
@@ -131,12 +195,8 @@ std::optional<NavMeshData> NavMeshData::Parse(const std::vector<std::uint8_t>& b
         error = "navigation data has a broken header";
         return std::nullopt;
     }
-    // The layer grids are addressed with bytes, so a tile and its border fit in 255 cells.
-    if (d.cellSize <= 0 || d.cellHeight <= 0 || d.tileSize < 8 || d.tileSize > 200 ||
-        d.agentHeight <= 0 || d.agentRadius < 0 || d.agentMaxClimb < 0 || d.tilesX < 1 ||
-        d.tilesZ < 1 || d.tilesX > 256 || d.tilesZ > 256 ||
-        layerCount > static_cast<std::uint32_t>(d.tilesX * d.tilesZ * kMaxLayersPerTile)) {
-        error = "navigation data has settings out of range";
+    if (std::string bad = CheckSettings(d, layerCount); !bad.empty()) {
+        error = bad;
         return std::nullopt;
     }
     for (std::uint32_t i = 0; i < layerCount; ++i) {
@@ -157,7 +217,7 @@ std::optional<NavMeshData> NavMeshData::Parse(const std::vector<std::uint8_t>& b
         if (h.magic != DT_TILECACHE_MAGIC || h.version != DT_TILECACHE_VERSION || h.tx < 0 ||
             h.ty < 0 || h.tx >= d.tilesX || h.ty >= d.tilesZ || h.tlayer < 0 ||
             h.tlayer >= kMaxLayersPerTile || h.width == 0 || h.height == 0 || h.minx > h.maxx ||
-            h.miny > h.maxy || h.maxx >= h.width || h.maxy >= h.height ||
+            h.miny > h.maxy || h.maxx >= h.width || h.maxy >= h.height || !LayerFits(h, d) ||
             layer.size() < headerSize ||
             RunLengthLayerCodec::UnpackedSize(layer.data() + headerSize,
                                               static_cast<int>(layer.size() - headerSize)) !=

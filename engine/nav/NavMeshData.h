@@ -33,6 +33,8 @@ struct NavMeshData {
 
     float TileWorldSize() const { return tileSize * cellSize; }
     std::vector<std::uint8_t> Serialize() const;
+    // A payload behind our header with its checksum (tools and tests build odd payloads).
+    static std::vector<std::uint8_t> Seal(const std::vector<std::uint8_t>& payload);
     // None with `error` set (one line, no file name) when the bytes are not a navmesh of ours.
     static std::optional<NavMeshData> Parse(const std::vector<std::uint8_t>& bytes,
                                             std::string& error);

@@ -306,7 +306,9 @@ void UISystem::PointerCancel(int id) {
 }
 
 void UISystem::CancelPointers() {
-    for (auto& [id, p] : pointers_) {
+    // A named reference, not a structured binding: lambdas below capture it.
+    for (auto& entry : pointers_) {
+        auto& p = entry.second;
         if (p.down) {
             p.data.eligibleForClick = false;
             if (p.press)

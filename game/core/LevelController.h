@@ -5,7 +5,9 @@
 // last level that exists, the chooser steps back `repeatLastCount` levels ("PassLevelsInteration"
 // counts the steps back), so the last levels repeat in a cycle.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/core/Singleton.h"
 
@@ -31,7 +33,8 @@ public:
     static void ResetPrefs();
 
     void IterateLevel();
-    // The level template to load now, or none (with one error line) when no level can be found.
+    // The level template to load now, or none (with one error line) when no level can be found
+    // or the level found is broken.
     Level* GetCurrentLevel();
     // The resource path of level number n.
     std::string PathOf(int n) const;
@@ -39,8 +42,18 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     void Awake() override;
 
-    // The chooser gives up after this many steps back in one call.
-    static constexpr int kMaxSteps = 10000;
+    // Stored numbers stay in 1..kMaxLevelIndex (passes in 0..kMaxLevelIndex): adding to them
+    // never overflows.
+    static constexpr int kMaxLevelIndex = 1000000000;
+    // The chooser computes how far to step back, so one call loads at most twice; the bound
+    // only matters when files vanish while it looks.
+    static constexpr int kMaxSteps = 4;
+
+private:
+    // The numbers of the levels there are, from the files in `pathToLevel`'s folder.
+    std::vector<int> LevelNumbers() const;
+    // The pass count the chooser steps back to, or none when no level can be reached.
+    std::optional<int> NextPassCount(int current, int passes) const;
 };
 
 }  // namespace game

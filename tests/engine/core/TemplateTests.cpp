@@ -164,4 +164,31 @@ TEST(Template, NamesEachRequiredReferenceItsOwnFileLeavesUnset) {
     EXPECT_EQ(log.Errors()[0], root +
                                    "/Inner.json: Inner.components[0](Aimer).partner: "
                                    "required reference is not set");
+
+TEST(Template, HierarchiesDeeperThanTheLimitAreRefusedWithOneLine) {
+    const std::string dir = ::testing::TempDir() + "/deep_templates";
+    std::filesystem::create_directories(dir + "/Deep");
+    auto chain = [](int depth, const std::string& bottom) {
+        std::string s;
+        for (int i = 1; i < depth; ++i) s += R"({"children": [)";
+        s += bottom;
+        for (int i = 1; i < depth; ++i) s += "]}";
+        return s;
+    };
+    std::ofstream(dir + "/Deep/Fits.json") << chain(Template::kMaxDepth, "{}");
+    std::ofstream(dir + "/Deep/TooDeep.json") << chain(Template::kMaxDepth + 1, "{}");
+    // Within the limit itself, but not with the nested template's own levels added.
+    std::ofstream(dir + "/Deep/Outer.json")
+        << chain(Template::kMaxDepth / 2, R"({"template": "Deep/Fits"})");
+    Runtime rt({.assetsDir = dir});
+    EXPECT_NE(Resources::Load<SceneObject>("Deep/Fits"), nullptr);
+    for (const char* path : {"Deep/TooDeep", "Deep/Outer"}) {
+        LogCapture log;
+        EXPECT_EQ(Resources::Load<SceneObject>(path), nullptr) << path;
+        ASSERT_EQ(log.Errors().size(), 1u) << path;
+        EXPECT_NE(log.Errors()[0].find(std::string(path) + ".json: "), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find("nested more than 200 levels deep"), std::string::npos)
+            << log.Errors()[0];
+    }
 }

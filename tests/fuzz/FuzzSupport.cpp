@@ -1,0 +1,157 @@
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/RuntimeAnimatorController.h"
+#include "engine/bt/ExternalBehaviorTree.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Template.h"
+#include "engine/input/InputTimeline.h"
+#include "engine/nav/NavMeshData.h"
+#include "engine/nav/NavMeshWorld.h"
+#include "game/core/Level.h"
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+const std::string& Root() {
+    static const std::string root = [] {
+        const fs::path dir =
+            fs::temp_directory_path() / ("tiptoe-fuzz-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Fuzz");
+        for (const auto& e : fs::directory_iterator(TIPTOE_SOURCE_DIR "/assets"))
+            if (e.is_directory()) fs::create_directory_symlink(e.path(), dir / e.path().filename());
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Root(), ec);
+        });
+        return dir.string();
+    }();
+    return root;
+}
+
+void StartRuntime() {
+    static std::unique_ptr<engine::Runtime> runtime;
+    if (runtime) return;
+    engine::Log::SetConsole(false);
+    runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.assetsDir = Root()});
+}
+
+namespace {
+std::string Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const std::string file = Root() + "/Fuzz/" + name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return file;
+}
+
+// Runs a load; an AssetError is an expected outcome, anything else escapes to the caller.
+template <class F>
+Outcome Try(F&& load) {
+    Outcome o;
+    engine::LogCapture log;
+    try {
+        o.loaded = load();
+    } catch (const engine::AssetError& e) {
+        o.error = e.what();
+    }
+    engine::Resources::Current().UnloadUnusedAssets();
+    if (!o.loaded && o.error.empty() && !log.Errors().empty()) o.error = log.Errors().front();
+    return o;
+}
+}  // namespace
+
+Outcome FeedTemplate(const std::uint8_t* data, std::size_t size) {
+    Write("Input.json", data, size);
+    return Try([] {
+        auto t = engine::Resources::Current().LoadTemplate("Fuzz/Input");
+        if (!t) return false;
+        // A level's navigation is read when it loads, so a level's bytes go there too.
+        if (auto* level = t->Root()->GetComponent<game::Level>())
+            return engine::Runtime::Current()->Get<engine::NavMeshWorld>().LoadFromBase64(
+                level->bytes, "Fuzz");
+        return true;
+    });
+}
+
+Outcome FeedNavMesh(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> body(data, data + size);
+    return Try([&] {
+        auto& nav = engine::Runtime::Current()->Get<engine::NavMeshWorld>();
+        if (!nav.LoadFromBytes(engine::NavMeshData::Seal(body), "Fuzz")) return false;
+        if (const engine::NavMeshData* d = nav.Data()) {
+            const engine::Vector3 corner = d->origin;
+            const engine::Vector3 far = corner + engine::Vector3(d->TileWorldSize() * d->tilesX, 0,
+                                                                 d->TileWorldSize() * d->tilesZ);
+            nav.FinishTileUpdates();
+            nav.FindPath(corner, far);
+        }
+        nav.Unload();
+        return true;
+    });
+}
+
+Outcome FeedInputTimeline(const std::uint8_t* data, std::size_t size) {
+    const std::string file = Write("Timeline.json", data, size);
+    return Try([&] {
+        engine::InputTimeline::Load(file);
+        return true;
+    });
+}
+
+Outcome FeedBehaviorTree(const std::uint8_t* data, std::size_t size) {
+    Write("Tree.json", data, size);
+    return Try([] {
+        return engine::Resources::Current().LoadAsset(
+                   "Fuzz/Tree", typeid(engine::ExternalBehaviorTree)) != nullptr;
+    });
+}
+
+Outcome FeedAnimator(const std::uint8_t* data, std::size_t size) {
+    Write("Animator.json", data, size);
+    Outcome controller = Try([] {
+        return engine::Resources::Current().LoadAsset(
+                   "Fuzz/Animator", typeid(engine::RuntimeAnimatorController)) != nullptr;
+    });
+    Outcome clip = Try([] {
+        return engine::Resources::Current().LoadAsset("Fuzz/Animator",
+                                                      typeid(engine::AnimationClip)) != nullptr;
+    });
+    return controller.loaded ? controller : clip;
+}
+
+Outcome FeedPrefs(const std::uint8_t* data, std::size_t size) {
+    const fs::path dir = fs::path(Root()) / "Fuzz" / "Data";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream((dir / "prefs.sqlite").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    Outcome o;
+    engine::LogCapture log;
+    {
+        engine::Prefs prefs(dir.string());
+        const int level = prefs.GetInt("LevelIndex", 1);
+        prefs.GetFloat("Volume", 1);
+        prefs.GetString("Merch0");
+        prefs.SetInt("LevelIndex", level + (level < 1000000 ? 1 : 0));
+        prefs.SetString("Merch0", "a,b");
+        prefs.DeleteKey("Coins");
+        o.loaded = prefs.CurrentMode() == engine::Prefs::Mode::File;
+    }
+    if (!log.Errors().empty()) o.error = log.Errors().front();
+    return o;
+}
+
+}  // namespace fuzz
