@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,21 +24,29 @@ namespace fuzz {
 
 namespace fs = std::filesystem;
 
-const std::string& Root() {
-    static const std::string root = [] {
+namespace {
+// The root folder, removed when the program ends.
+struct RootFolder {
+    std::string path;
+    RootFolder() {
         const fs::path dir =
             fs::temp_directory_path() / ("tiptoe-fuzz-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "Fuzz");
         for (const auto& e : fs::directory_iterator(TIPTOE_SOURCE_DIR "/assets"))
             if (e.is_directory()) fs::create_directory_symlink(e.path(), dir / e.path().filename());
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Root(), ec);
-        });
-        return dir.string();
-    }();
-    return root;
+        path = dir.string();
+    }
+    ~RootFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+}  // namespace
+
+const std::string& Root() {
+    static const RootFolder root;
+    return root.path;
 }
 
 void StartRuntime() {
@@ -50,16 +57,23 @@ void StartRuntime() {
 }
 
 namespace {
-std::string Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    const std::string file = Root() + "/Fuzz/" + name;
+std::string Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    const std::string file = Root() + "/" + path + ".json";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
 }
 
+// Each input gets a path of its own ("Fuzz/Tree-17"), so that the cache never answers for an
+// earlier one while the game's own assets stay cached between inputs.
+std::string FreshPath(const std::string& stem) {
+    static unsigned count = 0;
+    return "Fuzz/" + stem + "-" + std::to_string(++count);
+}
+
 // Runs a load; an AssetError is an expected outcome, anything else escapes to the caller.
 template <class F>
-Outcome Try(F&& load) {
+Outcome Try(const std::string& file, F&& load) {
     Outcome o;
     engine::LogCapture log;
     try {
@@ -67,16 +81,20 @@ Outcome Try(F&& load) {
     } catch (const engine::AssetError& e) {
         o.error = e.what();
     }
-    engine::Resources::Current().UnloadUnusedAssets();
+    static unsigned loads = 0;
+    if (++loads % 256 == 0) engine::Resources::Current().UnloadUnusedAssets();
     if (!o.loaded && o.error.empty() && !log.Errors().empty()) o.error = log.Errors().front();
+    std::error_code ec;
+    if (!file.empty()) fs::remove(file, ec);
     return o;
 }
 }  // namespace
 
 Outcome FeedTemplate(const std::uint8_t* data, std::size_t size) {
-    Write("Input.json", data, size);
-    return Try([] {
-        auto t = engine::Resources::Current().LoadTemplate("Fuzz/Input");
+    const std::string path = FreshPath("Input");
+    const std::string file = Write(path, data, size);
+    return Try(file, [&] {
+        auto t = engine::Resources::Current().LoadTemplate(path);
         if (!t) return false;
         // A level's navigation is read when it loads, so a level's bytes go there too.
         if (auto* level = t->Root()->GetComponent<game::Level>())
@@ -88,7 +106,7 @@ Outcome FeedTemplate(const std::uint8_t* data, std::size_t size) {
 
 Outcome FeedNavMesh(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> body(data, data + size);
-    return Try([&] {
+    return Try("", [&] {
         auto& nav = engine::Runtime::Current()->Get<engine::NavMeshWorld>();
         if (!nav.LoadFromBytes(engine::NavMeshData::Seal(body), "Fuzz")) return false;
         if (const engine::NavMeshData* d = nav.Data()) {
@@ -104,36 +122,42 @@ Outcome FeedNavMesh(const std::uint8_t* data, std::size_t size) {
 }
 
 Outcome FeedInputTimeline(const std::uint8_t* data, std::size_t size) {
-    const std::string file = Write("Timeline.json", data, size);
-    return Try([&] {
+    const std::string file = Write("Fuzz/Timeline", data, size);
+    return Try("", [&] {
         engine::InputTimeline::Load(file);
         return true;
     });
 }
 
 Outcome FeedBehaviorTree(const std::uint8_t* data, std::size_t size) {
-    Write("Tree.json", data, size);
-    return Try([] {
-        return engine::Resources::Current().LoadAsset(
-                   "Fuzz/Tree", typeid(engine::ExternalBehaviorTree)) != nullptr;
+    const std::string path = FreshPath("Tree");
+    const std::string file = Write(path, data, size);
+    return Try(file, [&] {
+        return engine::Resources::Current().LoadAsset(path, typeid(engine::ExternalBehaviorTree)) !=
+               nullptr;
     });
 }
 
 Outcome FeedAnimator(const std::uint8_t* data, std::size_t size) {
-    Write("Animator.json", data, size);
-    Outcome controller = Try([] {
+    const std::string path = FreshPath("Animator");
+    const std::string file = Write(path, data, size);
+    Outcome controller = Try("", [&] {
         return engine::Resources::Current().LoadAsset(
-                   "Fuzz/Animator", typeid(engine::RuntimeAnimatorController)) != nullptr;
+                   path, typeid(engine::RuntimeAnimatorController)) != nullptr;
     });
-    Outcome clip = Try([] {
-        return engine::Resources::Current().LoadAsset("Fuzz/Animator",
-                                                      typeid(engine::AnimationClip)) != nullptr;
+    Outcome clip = Try(file, [&] {
+        return engine::Resources::Current().LoadAsset(path, typeid(engine::AnimationClip)) !=
+               nullptr;
     });
     return controller.loaded ? controller : clip;
 }
 
 Outcome FeedPrefs(const std::uint8_t* data, std::size_t size) {
-    const fs::path dir = fs::path(Root()) / "Fuzz" / "Data";
+    // In memory where the machine has a RAM disk: a settings file is synced as it is written.
+    static const fs::path dir =
+        fs::is_directory("/dev/shm")
+            ? fs::path("/dev/shm") / ("tiptoe-fuzz-prefs-" + std::to_string(getpid()))
+            : fs::path(Root()) / "Fuzz" / "Data";
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream((dir / "prefs.sqlite").string(), std::ios::binary)
@@ -150,6 +174,7 @@ Outcome FeedPrefs(const std::uint8_t* data, std::size_t size) {
         prefs.DeleteKey("Coins");
         o.loaded = prefs.CurrentMode() == engine::Prefs::Mode::File;
     }
+    fs::remove_all(dir);
     if (!log.Errors().empty()) o.error = log.Errors().front();
     return o;
 }

@@ -25,11 +25,11 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"template", fuzz::FeedTemplate, "Fuzz/Input.json", "Level 'Fuzz': field bytes"},
+    {"template", fuzz::FeedTemplate, "Fuzz/Input-", "Level 'Fuzz': field bytes"},
     {"navmesh", fuzz::FeedNavMesh, "Level 'Fuzz': field bytes"},
     {"input_timeline", fuzz::FeedInputTimeline, "Fuzz/Timeline.json"},
-    {"behavior_tree", fuzz::FeedBehaviorTree, "Fuzz/Tree.json"},
-    {"animator", fuzz::FeedAnimator, "Fuzz/Animator.json"},
+    {"behavior_tree", fuzz::FeedBehaviorTree, "Fuzz/Tree-"},
+    {"animator", fuzz::FeedAnimator, "Fuzz/Animator-"},
     {"prefs", fuzz::FeedPrefs, "prefs.sqlite"},
 };
 
