@@ -23,9 +23,6 @@ constexpr int kRetryBusyMs = 20;
 int Primary(int rc) {
     return rc & 0xff;
 }
-bool sqlite::IsCorruption(int rc) {
-    return Primary(rc) == SQLITE_NOTADB || Primary(rc) == SQLITE_CORRUPT;
-}
 bool IsReadOnly(int rc) {
     return Primary(rc) == SQLITE_READONLY || Primary(rc) == SQLITE_PERM ||
            Primary(rc) == SQLITE_AUTH;
