@@ -164,6 +164,7 @@ TEST(Template, NamesEachRequiredReferenceItsOwnFileLeavesUnset) {
     EXPECT_EQ(log.Errors()[0], root +
                                    "/Inner.json: Inner.components[0](Aimer).partner: "
                                    "required reference is not set");
+}
 
 TEST(Template, HierarchiesDeeperThanTheLimitAreRefusedWithOneLine) {
     const std::string dir = ::testing::TempDir() + "/deep_templates";
