@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/ads/AdsController.h"
-#include "engine/ads/IAdsProvider.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -15,6 +14,7 @@
 #include "game/core/GameController.h"
 #include "game/screens/FailPanel.h"
 #include "game/screens/PausePanel.h"
+#include "tests/game/screens/HandAdProvider.h"
 
 using namespace engine;
 using namespace game;
@@ -23,35 +23,11 @@ using engine::ads::AdType;
 namespace {
 constexpr float kDt = 1.f / 60;
 
-// An ad network whose rewarded video the test finishes by hand, or never.
-class HandProvider : public Behaviour, public ads::IAdsProvider {
-public:
-    std::vector<std::function<void(bool)>> asked;
-    void SetSettings(std::shared_ptr<ads::AdsSettings>) override {}
-    void Init() override {}
-    void ShowAd(AdType, std::function<void(bool)> onFinish) override {
-        asked.push_back(std::move(onFinish));
-    }
-    void HideAd(AdType) override {}
-    bool IsAdReady(AdType type) override { return type == AdType::unskipablevideo; }
-    bool IsBannerShowing() override { return false; }
-    void HideBanner() override {}
-    float Chance() const override { return 100; }
-    bool OnOdd() const override { return true; }
-    bool OnEven() const override { return true; }
-    CallbackList<>& UpdateCallbacks() override { return updates_; }
-    const std::string& ProviderName() const override { return name_; }
-
-private:
-    CallbackList<> updates_;
-    std::string name_ = "Hand";
-};
-
 struct Fail : ::testing::Test {
     Runtime rt;
     EventManager* bus = SceneObject::Create("bus")->AddComponent<EventManager>();
     GameController* gc = SceneObject::Create("gc")->AddComponent<GameController>();
-    HandProvider* network = nullptr;
+    HandAdProvider* network = nullptr;
     FailPanel* panel = nullptr;
     Image* fill = nullptr;
     Text* seconds = nullptr;
@@ -59,7 +35,7 @@ struct Fail : ::testing::Test {
 
     void SetUp() override {
         auto* adsObject = SceneObject::Create("ads");
-        network = adsObject->AddComponent<HandProvider>();
+        network = adsObject->AddComponent<HandAdProvider>();
         auto* ads = adsObject->AddComponent<ads::AdsController>();
         ads->settingsWaitTime = 0;
         ads->providers = {network};
