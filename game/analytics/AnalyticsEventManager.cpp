@@ -16,7 +16,9 @@ engine::AnalyticsParameters AnalyticsEventManager::GetParameterDictionary(
 void AnalyticsEventManager::SendEvent(const std::string& eventName, std::optional<float> valueToSum,
                                       const engine::AnalyticsParameters& parametres) {
     engine::Log::Info("SEND EVENT " + eventName);
-    auto& analytics = engine::Runtime::Current()->Get<engine::AnalyticsSystem>();
+    engine::Runtime* runtime = engine::Runtime::Current();
+    if (!runtime) return;
+    auto& analytics = runtime->Get<engine::AnalyticsSystem>();
     try {
         analytics.AppEvents().LogAppEvent(eventName, valueToSum, parametres);
     } catch (const engine::NullReferenceError& e) {
