@@ -197,6 +197,24 @@ void Prefs::Changed(std::string_view key) {
     Flush();
 }
 
+void Prefs::Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Log::Error(path_ + ": " + sql + " failed: " + sqlite3_errmsg(db_));
+}
+
+Prefs::Transaction::Transaction(Prefs& prefs) : prefs_(prefs) {
+    if (prefs_.depth_++ == 0) prefs_.Exec("BEGIN IMMEDIATE");
+}
+
+Prefs::Transaction::~Transaction() {
+    if (--prefs_.depth_ > 0) return;
+    if (sqlite3_get_autocommit(prefs_.db_))
+        return;  // BEGIN failed: the writes committed one by one
+    if (sqlite3_exec(prefs_.db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    Log::Error(prefs_.path_ + ": cannot commit settings: " + sqlite3_errmsg(prefs_.db_));
+    sqlite3_exec(prefs_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 Prefs& Prefs::Current() {
     Runtime* rt = Runtime::Current();
     assert(rt && "Prefs::Current needs a live Runtime");

@@ -58,6 +58,21 @@ public:
     // Tries to save the pending keys into the file now; true when nothing is pending any more.
     bool Flush();
 
+    // Groups writes into one committed transaction: either all of them reach the file or, after
+    // a crash, none. Transactions nest; only the outermost one commits (when it goes out of
+    // scope). While one is open, reads see the writes made inside it.
+    class Transaction {
+    public:
+        explicit Transaction(Prefs& prefs);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        Prefs& prefs_;
+    };
+    bool InTransaction() const { return depth_ > 0; }
+
     // The current runtime's settings.
     static Prefs& Current();
     // How long opening waits for another program's lock before the game plays on a copy.
@@ -79,6 +94,7 @@ private:
     void Write(std::string_view key, Kind kind, const void* value);
     void Changed(std::string_view key);
     bool ReadRow(std::string_view key, int& kind, sqlite3_stmt*& row) const;
+    void Exec(const char* sql);
 
     std::string path_;
     Mode mode_ = Mode::Memory;
@@ -91,6 +107,8 @@ private:
     std::set<std::string, std::less<>> pending_;
     bool pendingDeleteAll_ = false;
     bool copied_ = false;  // the memory copy started from the file's rows
+
+    int depth_ = 0;
 };
 
 }  // namespace engine

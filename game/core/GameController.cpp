@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/FollowCamera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
@@ -29,6 +30,8 @@
 #include "game/player/HoldableObjectType.h"
 #include "game/player/Holder.h"
 #include "game/player/JoystickMover.h"
+#include "game/shop/ScinController.h"
+#include "game/shop/ShopPanel.h"
 
 namespace game {
 
@@ -223,7 +226,7 @@ void GameController::WireLevel(Level* level) {
     IsLevelLoaded = true;
     UpdateVisibility(nullptr, true);
     UpdateInfo();
-    // The shop is wired here once the scene has one.
+    WireShop();
     if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnLevelLoaded");
 }
 
@@ -240,6 +243,19 @@ void GameController::PaintMissionPlace(HoldableObject* place) {
         }
         renderer->SetSharedMaterials(std::move(copies));
     }
+}
+
+// The new character wears what the shop has selected: every skin controller under it listens to
+// the pages of its category, and the shop's light is this scene's light.
+void GameController::WireShop() {
+    ShopPanel* shop = ShopPanel::Instance();
+    if (!shop) return;
+    std::vector<ScinController*> controllers;
+    if (CurrentCharacterMover)
+        controllers = CurrentCharacterMover->GetComponentsInChildren<ScinController>(true);
+    shop->UpdateEvents(controllers);
+    shop->sunLight = engine::FindObjectOfType<engine::Light>();
+    shop->ResetMerch();
 }
 
 void GameController::ConnectPlayer() {

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
@@ -77,4 +80,40 @@ TEST(Prefs, AValueOfTheWrongKindGivesTheDefaultAndOneError) {
     EXPECT_EQ(log.Errors().size(), 1u);
     p.SetInt("LevelIndex", 2);
     EXPECT_EQ(p.GetInt("LevelIndex", 1), 2);
+}
+
+// A process killed inside a transaction leaves none of its writes; one killed right after the
+// outermost transaction closed leaves all of them (the inner one commits nothing by itself).
+TEST(Prefs, ATransactionReachesTheFileWholeOrNotAtAll) {
+    std::string dir = FreshDir("transaction");
+    auto killedChild = [&](bool closeOuter) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Prefs p(dir);
+            auto* outer = new Prefs::Transaction(p);
+            p.SetInt("Coins", 40);
+            {
+                Prefs::Transaction inner(p);
+                p.SetString("Merch0", "Hat");
+            }
+            if (p.GetInt("Coins") != 40) _exit(3);  // reads see the open transaction
+            if (closeOuter) delete outer;
+            _exit(0);  // no destructors: as abrupt as a kill
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    };
+    killedChild(false);
+    {
+        Prefs p(dir);
+        EXPECT_FALSE(p.HasKey("Coins"));
+        EXPECT_FALSE(p.HasKey("Merch0"));
+        EXPECT_FALSE(p.InTransaction());
+    }
+    killedChild(true);
+    Prefs p(dir);
+    EXPECT_EQ(p.GetInt("Coins"), 40);
+    EXPECT_EQ(p.GetString("Merch0"), "Hat");
 }

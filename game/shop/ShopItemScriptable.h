@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+#include "engine/core/Reflection.h"
+
+namespace engine {
+class Sprite;
+}
+
+namespace game {
+
+// One entry of the shop's catalogue: a skin on sale. Its identity is the asset's name, which
+// every stored key uses.
+class ShopItemScriptable : public engine::Asset {
+public:
+    enum class Rarity { common = 0, rare = 1, epic = 2 };
+
+    bool isDefault = false;  // owned from the start; the page's fallback selection
+    Rarity rarity = Rarity::common;
+    int cost = 0;
+    bool isCanBuyForAds = false;
+    std::string scinType;  // the pages (and skin controllers) of the same key show it
+    std::shared_ptr<engine::Sprite> iconSprite;
+    engine::Vector3 cameraOffset{0, 0, 0};
+    engine::Vector3 cameraLookOffset{0, 0, 0};
+    float rotation = 0;
+
+    void Reflect(engine::FieldVisitor& v) override;
+};
+
+}  // namespace game
+
+TIPTOE_ENUM(game::ShopItemScriptable::Rarity, {"common", 0}, {"rare", 1}, {"epic", 2})

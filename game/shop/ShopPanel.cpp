@@ -1,0 +1,260 @@
+#include "game/shop/ShopPanel.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameController.h"
+#include "game/player/CharacterMover.h"
+#include "game/shop/ItemsPanel.h"
+#include "game/shop/ScinController.h"
+#include "game/shop/ShopItem.h"
+#include "game/shop/ShopItemScriptable.h"
+#include "game/shop/ShopPageButton.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(ShopPanel);
+TIPTOE_METHOD(ShopPanel, Activate);
+TIPTOE_METHOD(ShopPanel, Disactivate);
+TIPTOE_METHOD(ShopPanel, SelectPage);
+TIPTOE_METHOD(ShopPanel, Save);
+
+namespace {
+void Raise(const char* name) {
+    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
+}
+std::string PageKey(size_t i) {
+    return "Merch" + std::to_string(i);
+}
+}  // namespace
+
+void ShopPanel::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("coinsText", coinsText);
+    v("shopItemTemplate", shopItemTemplate);
+    v("merch", merch);
+    v("resourcesPath", resourcesPath);
+    v("coins", coins);
+    v("shopCamera", shopCamera);
+    v("sunLight", sunLight);
+    v("cameraLocalOffset", cameraLocalOffset);
+    v("cameraAddLocalRotation", cameraAddLocalRotation);
+    v("buyButton", buyButton);
+    v("buyButtonCostText", buyButtonCostText);
+    v("ScinsPageIndex", ScinsPageIndex);
+    v("onActivate", onActivate);
+    v("onDisactivate", onDisactivate);
+}
+
+// --- Balance and storage -------------------------------------------------------------------
+
+void ShopPanel::SetCoins(int value) {
+    coins = value;
+    if (coinsText) coinsText->SetText(std::to_string(coins));
+    onCoinsCountChanged.Invoke(coins);
+}
+
+void ShopPanel::AddPendingCoins(int delta) {
+    pendingCoins_ = std::max(0, pendingCoins_ + delta);
+}
+
+void ShopPanel::Load() {
+    int stored = engine::Prefs::Current().GetInt("Coins", 0);
+    if (stored < 0 || stored > kMaxCoins) {
+        engine::Log::Error("Coins: stored value " + std::to_string(stored) + " is outside 0.." +
+                           std::to_string(kMaxCoins) + "; using 0");
+        stored = 0;
+    }
+    SetCoins(stored);
+    const auto shopAction = [this](ShopItem* tile) { ShopItemActivated(tile); };
+    const auto adsAction = [this](ShopItem* tile) { BuyItemForAds(tile); };
+    for (size_t i = 0; i < merch.size(); ++i) {
+        auto all = engine::Resources::LoadAll<ShopItemScriptable>(resourcesPath);
+        merch[i].Load(PageKey(i), shopItemTemplate.Get(), std::move(all), shopAction, adsAction);
+        ShopPageButton* pageButton = merch[i].shopPageButton.Get();
+        if (!pageButton || !pageButton->button) continue;
+        pageButton->button->onClickListeners.Clear();
+        const int page = static_cast<int>(i);
+        pageButton->button->onClickListeners.Add(
+            engine::Delegate<void()>([this, page] { SelectPage(page); }, this));
+    }
+    loaded_ = true;
+}
+
+void ShopPanel::Save() {
+    if (!loaded_) return;  // nothing loaded yet: the stored state is the truth
+    auto& prefs = engine::Prefs::Current();
+    engine::Prefs::Transaction transaction(prefs);
+    const long long owed = static_cast<long long>(coins) + pendingCoins_;
+    prefs.SetInt("Coins", static_cast<int>(std::min<long long>(owed, kMaxCoins)));
+    for (size_t i = 0; i < merch.size(); ++i) merch[i].Save(PageKey(i));
+}
+
+// --- Screen --------------------------------------------------------------------------------
+
+void ShopPanel::Awake() {
+    for (size_t i = 0; i < merch.size(); ++i) {
+        ItemsPanel* panel = merch[i].itemsPanel.Get();
+        if (!panel) continue;
+        panel->GetSceneObject()->SetActive(static_cast<int>(i) == ScinsPageIndex);
+        StartRoutine(ForceScrollScrollRectUp(panel->scrollRect));
+    }
+}
+
+void ShopPanel::Start() {
+    Load();
+    onActivate.AddListener(engine::Delegate<void()>([this] { UpdateButtons(); }, this));
+    SelectPage(0);
+    ResetMerch();
+}
+
+void ShopPanel::LateUpdate() {
+    if (!isActive_) return;
+    UpdateCamera();
+    UpdateButtons();
+}
+
+void ShopPanel::SelectPage(int index) {
+    ScinsPageIndex = index;
+    for (size_t i = 0; i < merch.size(); ++i)
+        if (merch[i].itemsPanel)
+            merch[i].itemsPanel->GetSceneObject()->SetActive(static_cast<int>(i) == index);
+    if (index >= 0 && index < static_cast<int>(merch.size()))
+        if (ShopItem* tile = merch[index].GetCurrentShopItem()) tile->Activate(false);
+    UpdateCamera();
+    UpdateButtons();
+}
+
+void ShopPanel::ResetMerch() {
+    for (auto& page : merch)
+        if (ShopItem* tile = page.GetCurrentShopItem()) tile->Activate(false);
+}
+
+void ShopPanel::UpdateButtons() {
+    for (auto& page : merch) {
+        ShopPageButton* pageButton = page.shopPageButton.Get();
+        if (!pageButton) continue;
+        const bool shown = page.itemsPanel && page.itemsPanel->GetSceneObject()->ActiveSelf();
+        if (shown)
+            pageButton->GetTransform()->SetAsLastSibling();
+        else
+            pageButton->GetTransform()->SetAsFirstSibling();
+        pageButton->SetActive(shown);
+    }
+}
+
+void ShopPanel::UpdateCamera(float /*smoothness*/) {
+    GameController* game = GameController::Instance();
+    CharacterMover* mover = game ? game->CurrentCharacterMover.Get() : nullptr;
+    if (!mover) return;
+    engine::Transform* character = mover->GetTransform();
+    const engine::Vector3 target = character->Position();
+    if (shopCamera) {
+        engine::Transform* cam = shopCamera->GetTransform();
+        const engine::Vector3 position = target + character->TransformVector(cameraLocalOffset);
+        cam->SetPosition(position);
+        const engine::Vector3 flat{target.x - position.x, 0, target.z - position.z};
+        if (glm::length(flat) > 1e-5f) cam->SetRotation(engine::math::LookRotation(flat));
+        cam->Rotate(cameraAddLocalRotation);
+    }
+    if (sunLight) {
+        engine::Transform* light = sunLight->GetTransform();
+        const engine::Vector3 dir = target - light->Position();
+        if (glm::length(dir) > 1e-5f) light->SetRotation(engine::math::LookRotation(dir));
+    }
+}
+
+void ShopPanel::UpdateEvents(const std::vector<ScinController*>& allScinComponents) {
+    for (auto& page : merch) page.onActivate.Clear();
+    for (ScinController* controller : allScinComponents) {
+        if (!controller || !controller->IsEnabled()) continue;
+        for (auto& page : merch)
+            if (page.scinType == controller->scinType)
+                page.onActivate.Add(controller, &ScinController::SetScin);
+    }
+}
+
+void ShopPanel::Activate() {
+    isActive_ = true;
+    if (shopCamera) cachedCameraRotation = shopCamera->GetTransform()->Rotation();
+    if (sunLight) cachedLightRotation = sunLight->GetTransform()->Rotation();
+    UpdateCamera();
+    onActivate.Invoke();
+    Raise("OnShopOpen");
+}
+
+void ShopPanel::Disactivate() {
+    isActive_ = false;
+    for (auto& page : merch) page.ActivateCurrent();
+    onDisactivate.Invoke();
+    Raise("OnShopClose");
+    if (shopCamera) shopCamera->GetTransform()->SetRotation(cachedCameraRotation);
+    if (sunLight) sunLight->GetTransform()->SetRotation(cachedLightRotation);
+}
+
+void ShopPanel::ShopItemActivated(ShopItem* item) {
+    if (!item) return;
+    if (item->isOpened) {
+        if (buyButton) buyButton->GetSceneObject()->SetActive(false);
+        Save();  // a new selection is kept at once
+        return;
+    }
+    if (!buyButton) return;
+    const int cost = item->item ? item->item->cost : 0;
+    buyButton->GetSceneObject()->SetActive(true);
+    buyButton->SetInteractable(coins >= cost);
+    if (buyButtonCostText) buyButtonCostText->SetText(std::to_string(cost));
+    buyButton->onClickListeners.Clear();
+    engine::Ref<ShopItem> tile(item);
+    buyButton->onClickListeners.Add(engine::Delegate<void()>(
+        [this, tile, cost] {
+            if (!tile || coins < cost) return;  // the balance must still cover it
+            SetCoins(coins - cost);
+            BuyItem(tile.Get());
+        },
+        this));
+}
+
+void ShopPanel::BuyItem(ShopItem* item) {
+    if (!item) return;
+    item->Open();
+    item->PlayEffect();
+    if (buyButton) buyButton->GetSceneObject()->SetActive(false);
+    item->Activate(false);
+    Save();
+}
+
+void ShopPanel::BuyItemForAds(ShopItem* item) {
+    BuyItem(item);
+}
+
+int ShopPanel::PageOf(const ShopItem* item) const {
+    for (size_t i = 0; i < merch.size(); ++i)
+        for (const auto& tile : merch[i].items)
+            if (tile.Get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+engine::Routine ShopPanel::ForceScrollScrollRectUp(engine::Ref<engine::ScrollRect> scrollRect) {
+    if (!scrollRect) co_return;
+    co_await engine::EndOfFrame();
+    if (!scrollRect) co_return;
+    auto* root = scrollRect->GetComponent<engine::RectTransform>();
+    if (root) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+    scrollRect->SetVerticalNormalizedPosition(1);
+    if (root) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+}
+
+}  // namespace game

@@ -1,0 +1,140 @@
+#pragma once
+
+// The shop: the catalogue split into pages, which entries the player owns, which one each page
+// has selected, the coin balance, and the screen that shows them (page buttons, the buy button,
+// a camera that frames the character while the shop is open).
+//
+// Every change a player would hate to lose (a purchase, an unlock, a new selection, credited
+// coins) is written at once, balance, ownership and selections together in one settings
+// transaction; quitting and losing focus save as well. Coins that are on their way (an award in
+// flight, the price of a running roll that has not granted its entry yet) are counted as
+// pending, so a save in between stores the balance the player is owed, never one with coins
+// taken and nothing given.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/core/Math.h"
+#include "engine/core/Reaction.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Routine.h"
+#include "game/core/Singleton.h"
+
+namespace engine {
+class Button;
+class Camera;
+class Light;
+class ScrollRect;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class ItemsPanel;
+class ScinController;
+class ShopItem;
+class ShopItemScriptable;
+class ShopPageButton;
+
+class ShopPanel : public Singleton<ShopPanel> {
+public:
+    // The largest balance the shop keeps; a stored value outside 0..kMaxCoins is tampered.
+    static constexpr int kMaxCoins = 999999999;
+
+    // One page (category) of the shop.
+    class ItemType {
+    public:
+        enum class CameraLook { Body = 0, Head = 1, Horse = 2 };
+
+        std::string scinType = "scin";
+        CameraLook cameraLook = CameraLook::Body;
+        engine::Ref<ItemsPanel> itemsPanel;
+        engine::Ref<ShopPageButton> shopPageButton;  // optional
+        std::string current;                         // asset name of the selected entry
+        std::vector<engine::Ref<ShopItem>> items;    // in display order
+        // Runs with (entry, owned) when an owned entry is selected; skin controllers listen.
+        engine::CallbackList<ShopItemScriptable*, bool> onActivate;
+
+        using TileHandler = std::function<void(ShopItem*)>;
+        void Load(const std::string& prefName, const ShopItem* tileTemplate,
+                  std::vector<std::shared_ptr<ShopItemScriptable>> allItems,
+                  TileHandler shopOnActivateAction, TileHandler adsButtonAction);
+        void ActivateCurrent();
+        ShopItem* GetCurrentShopItem() const;
+        void OnActivate(ShopItem* activatedItem);
+        void UpdateItems(const std::string& activatedItem, bool silent);
+        void Save(const std::string& prefName) const;
+
+        void Reflect(engine::FieldVisitor& v);
+
+    private:
+        ShopItem* FirstDefault() const;
+    };
+
+    engine::Ref<engine::Text> coinsText;
+    engine::Ref<ShopItem> shopItemTemplate;
+    std::vector<ItemType> merch;  // page index = list index
+    std::string resourcesPath;    // folder of the catalogue assets
+    engine::CallbackList<int> onCoinsCountChanged;
+
+    engine::Ref<engine::Camera> shopCamera;
+    engine::Ref<engine::Light> sunLight;
+    engine::Vector3 cameraLocalOffset{0, 0, 0};
+    engine::Vector3 cameraAddLocalRotation{0, 0, 0};
+    engine::Ref<engine::Button> buyButton;  // optional
+    engine::Ref<engine::Text> buyButtonCostText;
+    int ScinsPageIndex = 0;
+    engine::Reaction onActivate, onDisactivate;  // the shop opened / closed
+    engine::Quaternion cachedCameraRotation = engine::math::Identity();
+    engine::Quaternion cachedLightRotation = engine::math::Identity();
+
+    int Coins() const { return coins; }
+    // Shows the new balance and tells the listeners; stores nothing by itself.
+    void SetCoins(int value);
+    // Coins owed to the player that the balance does not show yet (negative: given back).
+    void AddPendingCoins(int delta);
+    int PendingCoins() const { return pendingCoins_; }
+    bool IsActive() const { return isActive_; }
+
+    void Load();
+    // Balance, ownership and selections in one transaction.
+    void Save();
+
+    void SelectPage(int index);
+    void ResetMerch();
+    void UpdateButtons();
+    void UpdateCamera(float smoothness = 0);
+    void UpdateEvents(const std::vector<ScinController*>& allScinComponents);
+    void Activate();
+    void Disactivate();
+    void ShopItemActivated(ShopItem* item);
+    void BuyItem(ShopItem* item);
+    void BuyItemForAds(ShopItem* item);
+    engine::Routine ForceScrollScrollRectUp(engine::Ref<engine::ScrollRect> scrollRect);
+    // The page (of merch) a tile belongs to, or -1.
+    int PageOf(const ShopItem* item) const;
+
+    void Reflect(engine::FieldVisitor& v) override;
+    // Shows the page picked in the template and scrolls every page to its top.
+    void Awake() override;
+    // Loads the shop, shows page 0 and applies every page's selection.
+    void Start() override;
+    // While open: after the follow camera has moved, so the shop's framing wins.
+    void LateUpdate() override;
+    void OnApplicationQuit() override { Save(); }
+    void OnApplicationFocus(bool hasFocus) override {
+        if (!hasFocus) Save();
+    }
+
+private:
+    int coins = 0;
+    int pendingCoins_ = 0;
+    bool isActive_ = false;
+    bool loaded_ = false;
+};
+
+}  // namespace game
+
+TIPTOE_ENUM(game::ShopPanel::ItemType::CameraLook, {"Body", 0}, {"Head", 1}, {"Horse", 2})
