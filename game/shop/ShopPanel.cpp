@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ads/AdsController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
@@ -56,6 +57,7 @@ void ShopPanel::Reflect(engine::FieldVisitor& v) {
     v("ScinsPageIndex", ScinsPageIndex);
     v("onActivate", onActivate);
     v("onDisactivate", onDisactivate);
+    v("adTimeout", adTimeout);
 }
 
 // --- Balance and storage -------------------------------------------------------------------
@@ -114,6 +116,7 @@ void ShopPanel::Awake() {
 }
 
 void ShopPanel::Start() {
+    if (!shopCamera) shopCamera = engine::FindObjectOfType<engine::Camera>();  // the scene's view
     Load();
     onActivate.AddListener(engine::Delegate<void()>([this] { UpdateButtons(); }, this));
     SelectPage(0);
@@ -236,8 +239,23 @@ void ShopPanel::BuyItem(ShopItem* item) {
     Save();
 }
 
+// The entry is the reward of an advert watched to its end; an advert that is skipped, fails or
+// never answers (the request times out) grants nothing.
 void ShopPanel::BuyItemForAds(ShopItem* item) {
-    BuyItem(item);
+    if (!item || item->isOpened) return;
+    auto* ads = engine::ads::AdsController::Instance();
+    if (!ads) {
+        engine::Log::Info("No advert layer: " + item->ItemName() + " stays locked");
+        return;
+    }
+    engine::Ref<ShopPanel> self(this);
+    engine::Ref<ShopItem> tile(item);
+    ads->ShowAd(
+        engine::ads::AdType::unskipablevideo,
+        [self, tile](bool watched) {
+            if (watched && self && tile) self->BuyItem(tile.Get());
+        },
+        adTimeout);
 }
 
 int ShopPanel::PageOf(const ShopItem* item) const {

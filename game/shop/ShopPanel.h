@@ -87,6 +87,7 @@ public:
     engine::Ref<engine::Text> buyButtonCostText;
     int ScinsPageIndex = 0;
     engine::Reaction onActivate, onDisactivate;  // the shop opened / closed
+    float adTimeout = 30;                        // seconds an unlocking advert may take to answer
     engine::Quaternion cachedCameraRotation = engine::math::Identity();
     engine::Quaternion cachedLightRotation = engine::math::Identity();
 
@@ -111,6 +112,7 @@ public:
     void Disactivate();
     void ShopItemActivated(ShopItem* item);
     void BuyItem(ShopItem* item);
+    // The tile's ads button: a rewarded advert watched to its end unlocks the entry.
     void BuyItemForAds(ShopItem* item);
     engine::Routine ForceScrollScrollRectUp(engine::Ref<engine::ScrollRect> scrollRect);
     // The page (of merch) a tile belongs to, or -1.

@@ -157,14 +157,15 @@ def tab(index, label, icon):
         node("Label", [rect((0, 0), (1, 1), pos=(50, 6), size=(-120, -30)), text(label, 40, INK, "MiddleCenter")])])
 
 
-def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=320, on_click=None):
+def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=320, on_click=None, extra=()):
+    label_components = [rect((0, 0), (1, 1), pos=(44, 0), size=(-140, -30)), text(label, 46, WHITE, node_id=label_id)]
+    label_components += list(extra)
     return node(name, [
         rect((0.5, 0), pos=pos, size=(width, 140), pivot=(0.5, 0)),
         image("Shop/UI/Pill", color, raycast=True, node_id=node_id + "Image"),
         button(node_id, on_click=on_click, target="#" + node_id + "Image"),
     ], [node("Icon", [rect((0, 0.5), pos=(66, 0), size=(74, 74)), image(icon, WHITE, preserve=True)]),
-        node("Label", [rect((0, 0), (1, 1), pos=(44, 0), size=(-140, -30)), text(label, 46, WHITE, node_id=label_id)])],
-        node_id=node_id + "Node")
+        node("Label", label_components)], node_id=node_id + "Node")
 
 
 def shop_panel():
@@ -183,7 +184,8 @@ def shop_panel():
                 action("Random", "unlock", PURPLE, "Shop/UI/Dice", "500", "unlockCost", pos=(0, 0),
                        on_click=[call("#roulette", "StartRoulette")]),
                 action("FreeCoins", "freeCoins", BLUE, "Shop/UI/Video", "+250", "freeCoinsLabel", pos=(340, 0),
-                       on_click=[call("#coinsForAds", "GetCoinsForAds", "#freeCoinsNode")]),
+                       on_click=[call("#coinsForAds", "GetCoinsForAds", "#freeCoinsNode")],
+                       extra=[{"type": "FormattedText", "id": "freeCoinsFormat", "format": "+{0}", "values": ["250"]}]),
             ]),
         ]),
     ], active=False, node_id="window")
@@ -206,7 +208,7 @@ def shop_panel():
 
     return {"name": "Shop", "components": [
         {"type": "ShopPanel", "id": "shop", "coinsText": "#coinsText", "shopItemTemplate": "@UI/ShopTile",
-         "resourcesPath": "Shop", "shopCamera": "#camera", "cameraLocalOffset": [0, 1.0, 4.8],
+         "resourcesPath": "Shop", "cameraLocalOffset": [0, 1.0, 4.8],
          "cameraAddLocalRotation": [13, 0, 0], "buyButton": "#buy", "buyButtonCostText": "#buyCost",
          "merch": [{"scinType": "outfit", "itemsPanel": "#items0", "shopPageButton": "#tab0"},
                    {"scinType": "hat", "itemsPanel": "#items1", "shopPageButton": "#tab1", "cameraLook": "Head"},

@@ -1,0 +1,91 @@
+#include "game/shop/CoinsForAdsManager.h"
+
+#include <algorithm>
+
+#include "engine/ads/AdsController.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "game/core/EventManager.h"
+#include "game/screens/FormattedText.h"
+#include "game/shop/FlyingCoinsManager.h"
+#include "game/shop/ShopPanel.h"
+
+namespace game {
+
+TIPTOE_COMPONENT(CoinsForAdsManager);
+TIPTOE_METHOD_OF(CoinsForAdsManager, GetCoinsForAds,
+                 void (CoinsForAdsManager::*)(engine::Transform*));
+
+namespace {
+void Raise(const char* name) {
+    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
+}
+}  // namespace
+
+void CoinsForAdsManager::Reflect(engine::FieldVisitor& v) {
+    Behaviour::Reflect(v);
+    v("count", count);
+    v("coinsCount", coinsCount);
+    v("countTextList", countTextList);
+    v("flyingTo", flyingTo);
+    v("adTimeout", adTimeout);
+}
+
+void CoinsForAdsManager::Awake() {
+    for (auto& label : countTextList)
+        if (label) label->SetValue(std::to_string(count));
+}
+
+void CoinsForAdsManager::GetCoinsForAds(engine::Transform* from) {
+    GetCoinsForAds(count, coinsCount, from, flyingTo.Get(), {});
+}
+
+void CoinsForAdsManager::GetCoinsForAds(int award, int coins, engine::Transform* flyingFrom,
+                                        engine::Transform* target,
+                                        std::function<void()> onGetAward) {
+    engine::Log::Info("Try to get award for ads");
+    auto* ads = engine::ads::AdsController::Instance();
+    if (!ads) return;  // no advert can be shown, so nothing is earned
+    engine::Ref<CoinsForAdsManager> self(this);
+    engine::Ref<engine::Transform> from(flyingFrom), to(target);
+    ads->ShowAd(
+        engine::ads::AdType::unskipablevideo,
+        [self, award, coins, from, to, onGetAward](bool watched) {
+            if (watched && self) self->GetCoins(award, coins, from.Get(), to.Get(), onGetAward);
+        },
+        adTimeout);
+}
+
+void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyingFrom,
+                                  engine::Transform* target, std::function<void()> onGetAward) {
+    Raise("OnStartGetAward");
+    ShopPanel* shop = ShopPanel::Instance();
+    if (shop) {
+        shop->AddPendingCoins(award);
+        shop->Save();
+    }
+    engine::Ref<ShopPanel> shopRef(shop);
+    auto first = [shopRef, award, onGetAward](FlyingCoin* coin) {
+        if (ShopPanel* s = shopRef.Get()) {
+            s->AddPendingCoins(-award);
+            const long long total = static_cast<long long>(s->Coins()) + award;
+            s->SetCoins(static_cast<int>(std::clamp<long long>(total, 0, ShopPanel::kMaxCoins)));
+            s->Save();
+        }
+        if (onGetAward) onGetAward();
+        Raise("OnFinishGetAward");
+        if (coin) coin->GetSceneObject()->SetActive(false);
+    };
+    auto other = [](FlyingCoin* coin) {
+        if (coin) coin->GetSceneObject()->SetActive(false);
+    };
+    FlyingCoinsManager* flying = FlyingCoinsManager::Instance();
+    if (!flying || coins < 1) {
+        first(nullptr);  // nothing to fly: the award is credited at once
+        return;
+    }
+    flying->CreateFlyingCoins(coins, flyingFrom, target, first, other);
+}
+
+}  // namespace game
