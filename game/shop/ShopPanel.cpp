@@ -136,8 +136,16 @@ void ShopPanel::SelectPage(int index) {
             merch[i].itemsPanel->GetSceneObject()->SetActive(static_cast<int>(i) == index);
     if (index >= 0 && index < static_cast<int>(merch.size()))
         if (ShopItem* tile = merch[index].GetCurrentShopItem()) tile->Activate(false);
+    ScrollShownPageUp();
     UpdateCamera();
     UpdateButtons();
+}
+
+void ShopPanel::ScrollShownPageUp() {
+    if (ScinsPageIndex < 0 || ScinsPageIndex >= static_cast<int>(merch.size())) return;
+    if (ItemsPanel* panel = merch[ScinsPageIndex].itemsPanel.Get())
+        if (panel->GetSceneObject()->ActiveInHierarchy())
+            StartRoutine(ForceScrollScrollRectUp(panel->scrollRect));
 }
 
 void ShopPanel::ResetMerch() {
@@ -195,6 +203,7 @@ void ShopPanel::Activate() {
     if (sunLight) cachedLightRotation = sunLight->GetTransform()->Rotation();
     UpdateCamera();
     onActivate.Invoke();
+    ScrollShownPageUp();  // its layout runs now that the screen is shown
     Raise("OnShopOpen");
 }
 

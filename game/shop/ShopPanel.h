@@ -131,6 +131,8 @@ public:
     }
 
 private:
+    void ScrollShownPageUp();
+
     int coins = 0;
     int pendingCoins_ = 0;
     bool isActive_ = false;

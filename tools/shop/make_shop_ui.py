@@ -93,15 +93,12 @@ def tile():
               {"name": "EPIC", "color": [0.68, 0.3, 0.95, 1]}]
     frame = node("Frame", [stretch(), image("Shop/UI/Round", WHITE, raycast=True, node_id="frameImage")], [
         node("Selected", [rect((0, 0), (1, 1), size=(22, 22)), image("Shop/UI/Round", GREEN)],
-             [node("Check", [rect((1, 1), pos=(-8, -8), size=(76, 76), pivot=(1, 1)),
-                             image("Shop/UI/Round", GREEN)],
-                   [node("Mark", [rect(size=(52, 52)), image("Shop/UI/Check", WHITE)])])],
              active=False, node_id="selected"),
         node("Face", [stretch(), image("Shop/UI/Round", WHITE)]),
         node("Plank", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 64), pivot=(0.5, 0)),
                        image("Shop/UI/Round", [0.5, 0.6, 0.7, 1], node_id="plank")],
              [node("Rarity", [stretch(), text("COMMON", 30, WHITE, node_id="rarity")])]),
-        node("Icon", [rect((0.5, 1), pos=(0, -18), size=(224, 224), pivot=(0.5, 1)),
+        node("Icon", [rect((0.5, 1), pos=(0, -14), size=(196, 196), pivot=(0.5, 1)),
                       image(None, WHITE, preserve=True, node_id="icon")]),
         node("Price", [rect((0.5, 0), pos=(0, 72), size=(260, 56), pivot=(0.5, 0))], [
             node("Coin", [rect((0, 0.5), pos=(30, 0), size=(44, 44)), image("Shop/UI/Coin")]),
@@ -114,6 +111,8 @@ def tile():
              [node("Video", [rect((0, 0.5), pos=(34, 0), size=(44, 44)), image("Shop/UI/Video", WHITE)]),
               node("Label", [rect((0, 0), (1, 1), pos=(22, 0), size=(-50, 0)), text("AD", 30, WHITE)])],
              node_id="adsNode"),
+        node("Check", [rect((1, 1), pos=(8, 8), size=(76, 76), pivot=(1, 1)), image("Shop/UI/Round", GREEN)],
+             [node("Mark", [rect(size=(52, 52)), image("Shop/UI/Check", WHITE)])], active=False, node_id="check"),
     ], node_id="frame")
     return {"name": "ShopTile", "components": [
         rect(size=(300, 340)),
@@ -123,8 +122,8 @@ def tile():
          "onOpen": [call("#lock", "SetActive", False), call("#price", "SetActive", False),
                     call("#adsNode", "SetActive", False)],
          "onClose": [call("#lock", "SetActive", True), call("#price", "SetActive", True)],
-         "onActivate": [call("#selected", "SetActive", True)],
-         "onDisactivate": [call("#selected", "SetActive", False)]},
+         "onActivate": [call("#selected", "SetActive", True), call("#check", "SetActive", True)],
+         "onDisactivate": [call("#selected", "SetActive", False), call("#check", "SetActive", False)]},
         button(on_click=[call("#tile", "Activate")], target="#frameImage"),
     ], "children": [frame]}
 
@@ -171,6 +170,7 @@ def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=3
 def shop_panel():
     window = node("Window", [stretch()], [
         node("Blocker", [stretch(), image(None, [0.1, 0.12, 0.2, 0.0], raycast=True)]),
+        node("TopBar", [rect((0, 1), (1, 1), size=(0, 250), pivot=(0.5, 1)), image(None, [0.12, 0.14, 0.22, 0.94])]),
         node("Title", [rect((0.5, 1), pos=(0, -70), size=(600, 120), pivot=(0.5, 1)), text("SHOP", 84, WHITE)]),
         node("Close", [rect((0, 1), pos=(50, -60), size=(130, 130), pivot=(0, 1)),
                        image("Shop/UI/Round", [0.93, 0.33, 0.32, 1], raycast=True, node_id="closeImage"),
@@ -179,7 +179,9 @@ def shop_panel():
         node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 1000), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
             tab(0, "Outfits", "OutfitTomato"), tab(1, "Hats", "HatCap"), tab(2, "Extras", "ExtraGlasses"),
             node("Pages", [rect((0, 0), (1, 1), pos=(0, 80), size=(0, -170))], [page(0), page(1), page(2)]),
-            node("Actions", [rect((0, 0), (1, 0), pos=(0, 36), size=(0, 140), pivot=(0.5, 0))], [
+            node("Actions", [rect((0, 0), (1, 0), pos=(0, 36), size=(0, 140), pivot=(0.5, 0)),
+                             {"type": "HorizontalLayoutGroup", "spacing": 24, "childAlignment": "MiddleCenter",
+                              "childForceExpandWidth": False, "childForceExpandHeight": False}], [
                 action("Buy", "buy", GREEN, "Shop/UI/Coin", "0", "buyCost", pos=(-340, 0)),
                 action("Random", "unlock", PURPLE, "Shop/UI/Dice", "500", "unlockCost", pos=(0, 0),
                        on_click=[call("#roulette", "StartRoulette")]),
@@ -208,8 +210,8 @@ def shop_panel():
 
     return {"name": "Shop", "components": [
         {"type": "ShopPanel", "id": "shop", "coinsText": "#coinsText", "shopItemTemplate": "@UI/ShopTile",
-         "resourcesPath": "Shop", "cameraLocalOffset": [0, 1.0, 4.8],
-         "cameraAddLocalRotation": [13, 0, 0], "buyButton": "#buy", "buyButtonCostText": "#buyCost",
+         "resourcesPath": "Shop", "cameraLocalOffset": [0, 1.0, 7.6],
+         "cameraAddLocalRotation": [12, 0, 0], "buyButton": "#buy", "buyButtonCostText": "#buyCost",
          "merch": [{"scinType": "outfit", "itemsPanel": "#items0", "shopPageButton": "#tab0"},
                    {"scinType": "hat", "itemsPanel": "#items1", "shopPageButton": "#tab1", "cameraLook": "Head"},
                    {"scinType": "extra", "itemsPanel": "#items2", "shopPageButton": "#tab2"}],
