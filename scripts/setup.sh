@@ -8,6 +8,7 @@ packages=(
   libimgui-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   xvfb xauth libgl1-mesa-dri libegl1 sox
   clang-14 libclang-rt-14-dev
+  sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

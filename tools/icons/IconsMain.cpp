@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
     SceneObject* sun = SceneObject::Create("Sun");
     sun->AddComponent<Light>()->intensity = 1.0f;
     sun->GetTransform()->SetEulerAngles({40, 150, 0});
-    auto rigTemplate = Resources::Load<SceneObject>("Characters/Rig");
+    auto rigTemplate = Resources::Load<SceneObject>("Characters/PlayerRig");
     SceneObject* rig = rigTemplate ? Instantiate(rigTemplate) : nullptr;
     if (!rig) {
-        std::fprintf(stderr, "tiptoe-icons: %s/Characters/Rig is missing\n", assets.c_str());
+        std::fprintf(stderr, "tiptoe-icons: %s/Characters/PlayerRig is missing\n", assets.c_str());
         return 1;
     }
     runtime.Step(1.f / 60);

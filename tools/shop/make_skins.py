@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the shop's catalogue (assets/Shop), the skin materials (assets/Materials/Shop) and the
-skin looks on the character rig (assets/Characters/Rig.json): every look is built from
-primitives under the bone it follows, hidden until the shop selects its entry.
+player's rig (assets/Characters/PlayerRig.json: the plain rig of Characters/Rig.json with the
+skin looks added): every look is built from primitives under the bone it follows, hidden until
+the shop selects its entry.
 
 Run from the repository root after changing the table below: tools/shop/make_skins.py
 """
@@ -134,8 +135,7 @@ def main():
     for name, rgb in COLORS.items():
         write(os.path.join(ASSETS, "Materials", "Shop", name + ".json"),
               {"type": "Material", "shader": "Lit", "colors": [{"name": "_Color", "value": rgb + [1]}]})
-    rig_path = os.path.join(ASSETS, "Characters", "Rig.json")
-    rig = json.load(open(rig_path))
+    rig = json.load(open(os.path.join(ASSETS, "Characters", "Rig.json")))
     strip_looks(rig)
     rig["children"] = [c for c in rig["children"] if c.get("name") not in ("Outfits", "Hats", "Extras")]
     for scin_type, controller_id, entries in PAGES:
@@ -169,7 +169,8 @@ def main():
                 elements.append("#" + look_id + "El")
         rig["children"].append({"name": scin_type.capitalize() + "s", "components": [
             {"type": "ScinController", "id": controller_id, "scinType": scin_type, "scins": elements}]})
-    write(rig_path, rig)
+    rig["name"] = "PlayerRig"
+    write(os.path.join(ASSETS, "Characters", "PlayerRig.json"), rig)
 
 
 if __name__ == "__main__":
