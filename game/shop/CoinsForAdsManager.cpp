@@ -6,9 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "game/core/EventManager.h"
 #include "game/screens/FormattedText.h"
 #include "game/shop/FlyingCoinsManager.h"
+#include "game/shop/ShopEvents.h"
 #include "game/shop/ShopPanel.h"
 
 namespace game {
@@ -16,12 +16,6 @@ namespace game {
 TIPTOE_COMPONENT(CoinsForAdsManager);
 TIPTOE_METHOD_OF(CoinsForAdsManager, GetCoinsForAds,
                  void (CoinsForAdsManager::*)(engine::Transform*));
-
-namespace {
-void Raise(const char* name) {
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
-}
-}  // namespace
 
 void CoinsForAdsManager::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
@@ -59,7 +53,7 @@ void CoinsForAdsManager::GetCoinsForAds(int award, int coins, engine::Transform*
 
 void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyingFrom,
                                   engine::Transform* target, std::function<void()> onGetAward) {
-    Raise("OnStartGetAward");
+    RaiseShopEvent("OnStartGetAward");
     ShopPanel* shop = ShopPanel::Instance();
     if (shop) {
         shop->AddPendingCoins(award);
@@ -74,7 +68,7 @@ void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyin
             s->Save();
         }
         if (onGetAward) onGetAward();
-        Raise("OnFinishGetAward");
+        RaiseShopEvent("OnFinishGetAward");
         if (coin) coin->GetSceneObject()->SetActive(false);
     };
     auto other = [](FlyingCoin* coin) {

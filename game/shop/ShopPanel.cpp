@@ -15,11 +15,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameController.h"
 #include "game/player/CharacterMover.h"
 #include "game/shop/ItemsPanel.h"
 #include "game/shop/ScinController.h"
+#include "game/shop/ShopEvents.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopItemScriptable.h"
 #include "game/shop/ShopPageButton.h"
@@ -33,9 +33,6 @@ TIPTOE_METHOD(ShopPanel, SelectPage);
 TIPTOE_METHOD(ShopPanel, Save);
 
 namespace {
-void Raise(const char* name) {
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
-}
 std::string PageKey(size_t i) {
     return "Merch" + std::to_string(i);
 }
@@ -204,14 +201,14 @@ void ShopPanel::Activate() {
     UpdateCamera();
     onActivate.Invoke();
     ScrollShownPageUp();  // its layout runs now that the screen is shown
-    Raise("OnShopOpen");
+    RaiseShopEvent("OnShopOpen");
 }
 
 void ShopPanel::Disactivate() {
     isActive_ = false;
     for (auto& page : merch) page.ActivateCurrent();
     onDisactivate.Invoke();
-    Raise("OnShopClose");
+    RaiseShopEvent("OnShopClose");
     if (shopCamera) shopCamera->GetTransform()->SetRotation(cachedCameraRotation);
     if (sunLight) sunLight->GetTransform()->SetRotation(cachedLightRotation);
 }

@@ -6,7 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/core/EventManager.h"
+#include "game/shop/ShopEvents.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopPanel.h"
 
@@ -15,12 +15,6 @@ namespace game {
 TIPTOE_COMPONENT(UnlockRoulette);
 TIPTOE_METHOD(UnlockRoulette, StartRoulette);
 TIPTOE_METHOD(UnlockRoulette, UpdateButton);
-
-namespace {
-void Raise(const char* name) {
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
-}
-}  // namespace
 
 void UnlockRoulette::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
@@ -90,7 +84,7 @@ std::vector<int> UnlockRoulette::Permutation(int count) const {
 
 engine::Routine UnlockRoulette::Roll() {
     engine::Log::Info("Start roulette");
-    Raise("StartRoulette");
+    RaiseShopEvent("StartRoulette");
     float timer = 0;
     const std::vector<ShopItem*> found = GetClosedShopItems();
     std::vector<engine::Ref<ShopItem>> candidates(found.begin(), found.end());
@@ -131,7 +125,7 @@ void UnlockRoulette::Finish() {
             shop->SetCoins(shop->Coins() + unlockCost);  // the entry went away: no sale
     }
     UpdateButton();
-    Raise("FinishRoulette");
+    RaiseShopEvent("FinishRoulette");
     engine::Log::Info("Finish roulette");
 }
 
