@@ -192,21 +192,21 @@ def shop_panel():
         ]),
     ], active=False, node_id="window")
 
-    counter = node("CoinCounter", [rect((1, 1), pos=(-40, -70), size=(300, 110), pivot=(1, 1)),
-                                   image("Shop/UI/Pill", [0.12, 0.14, 0.22, 0.78])], [
-        node("Coin", [rect((0, 0.5), pos=(56, 0), size=(92, 92)), image("Shop/UI/Coin")], node_id="coinTarget"),
-        node("Count", [rect((0, 0), (1, 1), pos=(40, 0), size=(-110, -20)), text("0", 56, WHITE, node_id="coinsText")]),
+    # The balance and the shop button's badge sit over the heads-up display's own balance and
+    # shop button (same places, inside the same safe area), which this layer keeps up to date.
+    counter = node("CoinCounter", [rect((1, 1), pos=(-34, -190), size=(270, 80), pivot=(1, 1)),
+                                   image("UI/Chip", [0.118, 0.157, 0.271, 1])], [
+        node("Coin", [rect((0, 0.5), pos=(79, 0), size=(70, 70)), image("UI/Coin")], node_id="coinTarget"),
+        node("Count", [rect((0, 0), (1, 1), pos=(45, 0), size=(-130, -16)), text("0", 50, WHITE, node_id="coinsText")]),
     ])
-    shop_button = node("ShopButton", [
-        rect((1, 1), pos=(-40, -210), size=(150, 150), pivot=(1, 1)),
-        image("Shop/UI/Round", ORANGE, raycast=True, node_id="shopButtonImage"),
-        button("shopButton", on_click=[call("#shop", "Activate")], target="#shopButtonImage"),
+    badge = node("ShopBadge", [
+        rect((1, 1), pos=(-20, -16), size=(58, 58), pivot=(1, 1)),
         {"type": "ShopButtonNotificator", "shopPanel": "#shop", "unclockRoulette": "#roulette",
          "onActive": [call("#badge", "SetActive", True)], "onDisactive": [call("#badge", "SetActive", False)]},
-    ], [node("Bag", [rect(pos=(0, 4), size=(96, 96)), image("UI/Bag", WHITE, preserve=True)]),
-        node("Badge", [rect((1, 1), pos=(10, 10), size=(58, 58), pivot=(1, 1)), image("Shop/UI/Round", [0.93, 0.2, 0.25, 1])],
+    ], [node("Badge", [stretch(), image("Shop/UI/Round", [0.93, 0.2, 0.25, 1])],
              [node("Mark", [stretch(), text("!", 44, WHITE)])], active=False, node_id="badge")],
-        node_id="shopButtonNode")
+        node_id="badgeNode")
+    hud = node("Hud", [stretch(), {"type": "SafeArea"}], [counter, badge], node_id="hudLayer")
 
     return {"name": "Shop", "components": [
         {"type": "ShopPanel", "id": "shop", "coinsText": "#coinsText", "shopItemTemplate": "@UI/ShopTile",
@@ -215,8 +215,8 @@ def shop_panel():
          "merch": [{"scinType": "outfit", "itemsPanel": "#items0", "shopPageButton": "#tab0"},
                    {"scinType": "hat", "itemsPanel": "#items1", "shopPageButton": "#tab1", "cameraLook": "Head"},
                    {"scinType": "extra", "itemsPanel": "#items2", "shopPageButton": "#tab2"}],
-         "onActivate": [call("#window", "SetActive", True), call("#shopButtonNode", "SetActive", False)],
-         "onDisactivate": [call("#window", "SetActive", False), call("#shopButtonNode", "SetActive", True)]},
+         "onActivate": [call("#window", "SetActive", True), call("#badgeNode", "SetActive", False)],
+         "onDisactivate": [call("#window", "SetActive", False), call("#badgeNode", "SetActive", True)]},
         {"type": "UnlockRoulette", "id": "roulette", "unlockButton": "#unlock", "unlockCost": 500,
          "unlockButtonCostText": "#unlockCost", "duration": 3, "selectElementTime": 0.45, "pulseAnimationSpeed": 1.4,
          "curve": {"keys": [[0, 0.12], [0.5, 0.25], [0.8, 0.55], [1, 1]]}},
@@ -226,7 +226,7 @@ def shop_panel():
          "countTextList": ["#freeCoinsFormat"]},
     ], "children": [
         node("ShopCanvas", [{"type": "Canvas", "sortOrder": 20}, {"type": "RectTransform"}], [
-            shop_button, window, counter, node("Coins", [stretch()], node_id="coinLayer")]),
+            window, hud, node("Coins", [stretch()], node_id="coinLayer")]),
     ]}
 
 
