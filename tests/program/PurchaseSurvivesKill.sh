@@ -9,14 +9,14 @@ work="$2"
 data="$work/data"
 rm -rf "$work" && mkdir -p "$work"
 cat > "$work/buy.json" <<'JSON'
-{"events": [ {"frame": 10, "click": "ShopCanvas/ShopButton"},
+{"events": [ {"frame": 10, "click": "Canvas/Hud/ShopButton"},
              {"frame": 20, "click": "ShopCanvas/Window/Sheet/Pages/Page0/Content/OutfitTomato"},
              {"frame": 30, "click": "ShopCanvas/Window/Sheet/Actions/Buy"} ]}
 JSON
 fail() { echo "PurchaseSurvivesKill: $*"; exit 1; }
 stored() { sqlite3 -cmd ".timeout 2000" "$data/prefs.sqlite" "SELECT value FROM prefs WHERE key = '$1'"; }
 
-"$game" --headless --frames 100000000 --data-dir "$data" --pref Coins=1000 --input "$work/buy.json" \
+"$game" --headless --frames 100000000 --data-dir "$data" --pref Coins=1000 --pref TutorialWasShown=1 --input "$work/buy.json" \
   > "$work/first.txt" 2>&1 &
 pid=$!
 tries=0
