@@ -151,7 +151,7 @@ def tab(index, label, icon):
         image("Shop/UI/Tab", SHEET, raycast=True, node_id="tabImage%d" % index),
         {"type": "CanvasGroup"},
         button("tabButton%d" % index, target="#tabImage%d" % index),
-        {"type": "ShopPageButton", "id": "tab%d" % index, "button": "#tabButton%d" % index, "inactiveAlpha": 0.55},
+        {"type": "ShopPageButton", "id": "tab%d" % index, "button": "#tabButton%d" % index, "inactiveAlpha": 0.8},
     ], [node("Icon", [rect((0, 0.5), pos=(70, 6), size=(110, 110)), image("Shop/" + icon, WHITE, preserve=True)]),
         node("Label", [rect((0, 0), (1, 1), pos=(50, 6), size=(-120, -30)), text(label, 40, INK, "MiddleCenter")])])
 
@@ -176,10 +176,10 @@ def shop_panel():
                        image("Shop/UI/Round", [0.93, 0.33, 0.32, 1], raycast=True, node_id="closeImage"),
                        button("close", on_click=[call("#shop", "Disactivate")], target="#closeImage")],
              [node("X", [rect(size=(80, 80)), image("Shop/UI/Close", WHITE)])]),
-        node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 1000), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
+        node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 1150), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
             tab(0, "Outfits", "OutfitTomato"), tab(1, "Hats", "HatCap"), tab(2, "Extras", "ExtraGlasses"),
-            node("Pages", [rect((0, 0), (1, 1), pos=(0, 80), size=(0, -170))], [page(0), page(1), page(2)]),
-            node("Actions", [rect((0, 0), (1, 0), pos=(0, 36), size=(0, 140), pivot=(0.5, 0)),
+            node("Pages", [rect((0, 0), (1, 1), pos=(0, 155), size=(0, -320))], [page(0), page(1), page(2)]),
+            node("Actions", [rect((0, 0), (1, 0), pos=(0, 186), size=(0, 140), pivot=(0.5, 0)),
                              {"type": "HorizontalLayoutGroup", "spacing": 24, "childAlignment": "MiddleCenter",
                               "childForceExpandWidth": False, "childForceExpandHeight": False}], [
                 action("Buy", "buy", GREEN, "Shop/UI/Coin", "0", "buyCost", pos=(-340, 0)),
@@ -210,8 +210,8 @@ def shop_panel():
 
     return {"name": "Shop", "components": [
         {"type": "ShopPanel", "id": "shop", "coinsText": "#coinsText", "shopItemTemplate": "@UI/ShopTile",
-         "resourcesPath": "Shop", "cameraLocalOffset": [0, 1.0, 7.6],
-         "cameraAddLocalRotation": [12, 0, 0], "buyButton": "#buy", "buyButtonCostText": "#buyCost",
+         "resourcesPath": "Shop", "cameraLocalOffset": [0, 1.0, 10.5],
+         "cameraAddLocalRotation": [14.5, 0, 0], "buyButton": "#buy", "buyButtonCostText": "#buyCost",
          "merch": [{"scinType": "outfit", "itemsPanel": "#items0", "shopPageButton": "#tab0"},
                    {"scinType": "hat", "itemsPanel": "#items1", "shopPageButton": "#tab1", "cameraLook": "Head"},
                    {"scinType": "extra", "itemsPanel": "#items2", "shopPageButton": "#tab2"}],
