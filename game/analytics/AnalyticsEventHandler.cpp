@@ -7,6 +7,7 @@
 #include "game/analytics/AnalyticsEventManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/LevelController.h"
+#include "game/shop/ShopPanel.h"
 
 namespace game {
 
@@ -19,8 +20,8 @@ engine::AnalyticsSystem& Analytics() {
 }  // namespace
 
 float AnalyticsEventHandler::CurrentBalance() {
-    // The stored coin count under the shop's key. Once the shop screen keeps the live balance
-    // (ShopPanel.Coins), this is the one place to read it from instead.
+    // The shop's live balance; a scene without the shop has only the stored count.
+    if (ShopPanel* shop = ShopPanel::Instance()) return static_cast<float>(shop->Coins());
     return static_cast<float>(engine::Prefs::Current().GetInt("Coins", 0));
 }
 

@@ -12,6 +12,7 @@
 #include "game/analytics/AnalyticsEventManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/LevelController.h"
+#include "game/shop/ShopPanel.h"
 
 using namespace engine;
 using namespace game;
@@ -54,6 +55,15 @@ TEST(AnalyticsEventHandler, AWinSendsLevelCompleteWithTheBalanceAndTheNextLevel)
     EXPECT_EQ(game.Rows(), (std::vector<std::string>{"publisher/GameStarted@4:120",
                                                      "app_events/LevelComplete=120@5:120",
                                                      "publisher/LevelIndex=5@5:120"}));
+}
+
+// With the shop in the scene its live balance counts, not the stored one.
+TEST(AnalyticsEventHandler, TheBalanceIsTheShopsWhenThereIsOne) {
+    Game game;
+    auto* shop = SceneObject::Create("shop")->AddComponent<ShopPanel>();
+    shop->SetCoins(75);
+    EventManager::Instance()->InvokeEvent("OnWin");
+    EXPECT_EQ(game.Rows()[1], "app_events/LevelComplete=75@5:75");
 }
 
 TEST(AnalyticsEventManager, AnUninitialisedAppEventsServiceIsLoggedAndThePublisherStillHears) {
