@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/core/Reflection.h"
 #include "tools/editor/LiveLevel.h"
 
 namespace editor {
@@ -283,6 +284,45 @@ NodePath AddTemplate(Json& root, const NodePath& parent, const std::string& temp
     node["template"] = templatePath;
     node["name"] = UniqueChildName(p, base);
     node["transform"] = {{"position", Vec3(position)}, {"rotation", Vec3({0, yawDegrees, 0})}};
+    Json& kids = ChildrenOf(p);
+    kids.push_back(std::move(node));
+    NodePath out = parent;
+    out.push_back(static_cast<int>(kids.size()) - 1);
+    return out;
+}
+
+int AddComponent(Json& root, const NodePath& node, const std::string& type) {
+    if (!engine::TypeRegistry::FindComponent(type))
+        throw std::invalid_argument("no component class '" + type + "'");
+    if (type == "Transform") throw std::invalid_argument("every object has its transform already");
+    Json& n = NodeOrThrow(root, node);
+    if (!n.contains("components") || !n["components"].is_array()) n["components"] = Json::array();
+    n["components"].push_back({{"type", type}});
+    return static_cast<int>(n["components"].size()) - 1;
+}
+
+void RemoveComponent(Json& root, const NodePath& node, int index) {
+    Json& n = NodeOrThrow(root, node);
+    if (!n.contains("components") || index < 0 || index >= static_cast<int>(n["components"].size()))
+        throw std::invalid_argument("the object has no such component");
+    Json& c = n["components"][static_cast<size_t>(index)];
+    std::set<std::string> ids;
+    if (c.contains("id") && c["id"].is_string()) ids.insert(c["id"].get<std::string>());
+    n["components"].erase(static_cast<size_t>(index));
+    if (n["components"].empty()) n.erase("components");
+    if (!ids.empty())
+        EachFieldValue(root, [&](Json& v) {
+            if (IsRefTo(v, ids))
+                v = nullptr;
+            else
+                DropRefs(v, ids);
+        });
+}
+
+NodePath AddChild(Json& root, const NodePath& parent, const std::string& name) {
+    Json& p = NodeOrThrow(root, parent);
+    Json node = Json::object();
+    node["name"] = UniqueChildName(p, name.empty() ? "Object" : name);
     Json& kids = ChildrenOf(p);
     kids.push_back(std::move(node));
     NodePath out = parent;

@@ -62,6 +62,12 @@ NodePath Reparent(Json& root, const NodePath& node, const NodePath& parent, int 
 // it (numbered when the name is taken), at a local position and turn about Y.
 NodePath AddTemplate(Json& root, const NodePath& parent, const std::string& templatePath,
                      const engine::Vector3& position, float yawDegrees = 0);
+// A component of a registered class added at the end of the node's own; returns its index.
+int AddComponent(Json& root, const NodePath& node, const std::string& type);
+// Removes the node's own component `index`; references to it elsewhere become none.
+void RemoveComponent(Json& root, const NodePath& node, int index);
+// A new empty child of `parent`, named `name` (numbered when the name is taken).
+NodePath AddChild(Json& root, const NodePath& parent, const std::string& name);
 // Gives the node (or its component `component`) an id when it has none; returns the id.
 std::string EnsureId(Json& root, const NodePath& node, int component = -1);
 // The first node whose "name" is `name` (depth first), if any.

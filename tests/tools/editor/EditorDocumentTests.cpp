@@ -10,6 +10,7 @@
 #include "engine/core/JsonFields.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/spline/PathManager.h"
 #include "game/core/Level.h"
 #include "game/player/Character.h"
@@ -316,6 +317,42 @@ TEST(EditorDocument, AnEditThatBreaksTheLevelIsTakenBack) {
     EXPECT_NE(error.find("nobody"), std::string::npos) << error;
     EXPECT_EQ(f.Root(), Json::parse(kFixture));
     EXPECT_FALSE(f.session.Doc().CanRedo());
+}
+
+}  // namespace
+}  // namespace editor
+
+namespace editor {
+namespace {
+
+TEST(EditorDocument, ComponentsAndChildrenAddedAndRemoved) {
+    FixtureSession f;
+    int index = -1;
+    ASSERT_EQ(f.session.Edit([&](Json& r) { index = AddComponent(r, {1}, "BoxCollider"); }), "");
+    EXPECT_EQ(index, 1);
+    EXPECT_NE(f.session.Live().ObjectAt({1})->GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_NE(f.session.Edit([](Json& r) { AddComponent(r, {1}, "NoSuchThing"); }), "");
+
+    // A reference to the component that goes (here "#pm", which a list of transforms reads as
+    // its object's transform) goes with it.
+    ASSERT_EQ(f.session.Edit([](Json& r) {
+        r["children"][1]["components"][0]["waypoints"] = Json::array({"#pm", "#p1"});
+    }),
+              "");
+    ASSERT_EQ(f.session.Edit([](Json& r) { RemoveComponent(r, {0}, 0); }), "");
+    EXPECT_FALSE(f.Root()["children"][0].contains("components"));
+    EXPECT_EQ(f.Root()["children"][1]["components"][0]["waypoints"], Json::parse(R"(["#p1"])"));
+    EXPECT_EQ(f.session.Live().ObjectAt({0})->GetComponent<engine::PathManager>(), nullptr);
+
+    NodePath a, b;
+    ASSERT_EQ(f.session.Edit([&](Json& r) {
+        a = AddChild(r, {1}, "Marker");
+        b = AddChild(r, {1}, "Marker");
+    }),
+              "");
+    EXPECT_EQ((*f.session.Doc().Node(a))["name"], "Marker");
+    EXPECT_EQ((*f.session.Doc().Node(b))["name"], "Marker2");
+    EXPECT_NE(f.session.Live().ObjectAt(b), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/spline/PathManager.h"
 #include "tools/editor/ui/EditorApp.h"
@@ -87,6 +88,13 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
         session_.selection = path;
         if (!path.empty()) {
             if (ImGui::MenuItem("Rename")) startRename_ = true;
+            if (ImGui::MenuItem("Add empty child")) {
+                NodePath added;
+                const std::string error =
+                    session_.Edit([&](Json& r) { added = AddChild(r, path, "Object"); });
+                if (error.empty()) session_.selection = added;
+                Report(error);
+            }
             if (ImGui::MenuItem("Duplicate", "Ctrl+D")) Report(session_.DuplicateSelection());
             if (ImGui::MenuItem("Delete", "Del")) Report(session_.DeleteSelection());
         }
@@ -178,6 +186,7 @@ void EditorApp::DrawInspector() {
     ImGui::PopItemWidth();
 
     std::vector<std::pair<engine::Component*, std::vector<FieldChange>>> edits;
+    int removeComponent = -1;
     int index = 0;
     for (const auto& c : o->Components()) {
         ImGui::PushID(index++);
@@ -207,7 +216,20 @@ void EditorApp::DrawInspector() {
         }
         ImGui::PopID();
     }
+    // Components of the node's own.
+    ImGui::Separator();
+    std::string added;
+    if (ImGui::BeginCombo("##add", "Add component")) {
+        for (const std::string& type : engine::TypeRegistry::ComponentNames())
+            if (type != "Transform" && ImGui::Selectable(type.c_str())) added = type;
+        ImGui::EndCombo();
+    }
     // Written after the panel is drawn: a change may rebuild the live objects drawn above.
+    if (!added.empty())
+        Report(session_.Edit([&](Json& r) { AddComponent(r, path, added); }, {}, true));
+    if (removeComponent >= 0)
+        Report(
+            session_.Edit([&](Json& r) { RemoveComponent(r, path, removeComponent); }, {}, true));
     for (auto& [component, changes] : edits)
         for (const FieldChange& change : changes) {
             const std::string error = session_.ApplyFieldChange(*component, change);
