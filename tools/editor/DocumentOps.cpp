@@ -79,6 +79,17 @@ void DropRefs(Json& v, const std::set<std::string>& ids) {
     }
 }
 
+// No field of the document names `ids` any more.
+void DropRefsEverywhere(Json& root, const std::set<std::string>& ids) {
+    if (ids.empty()) return;
+    EachFieldValue(root, [&](Json& v) {
+        if (IsRefTo(v, ids))
+            v = nullptr;
+        else
+            DropRefs(v, ids);
+    });
+}
+
 void RenameRefs(Json& v, const std::unordered_map<std::string, std::string>& renamed) {
     if (v.is_string()) {
         const std::string s = v.get<std::string>();
@@ -240,13 +251,7 @@ void Delete(Json& root, const NodePath& node) {
     NodePath parentPath(node.begin(), node.end() - 1);
     Json& kids = ChildrenOf(NodeOrThrow(root, parentPath));
     kids.erase(kids.begin() + node.back());
-    if (!ids.empty())
-        EachFieldValue(root, [&](Json& v) {
-            if (IsRefTo(v, ids))
-                v = nullptr;
-            else
-                DropRefs(v, ids);
-        });
+    DropRefsEverywhere(root, ids);
 }
 
 NodePath Reparent(Json& root, const NodePath& node, const NodePath& parent, int index) {
@@ -310,13 +315,7 @@ void RemoveComponent(Json& root, const NodePath& node, int index) {
     if (c.contains("id") && c["id"].is_string()) ids.insert(c["id"].get<std::string>());
     n["components"].erase(static_cast<size_t>(index));
     if (n["components"].empty()) n.erase("components");
-    if (!ids.empty())
-        EachFieldValue(root, [&](Json& v) {
-            if (IsRefTo(v, ids))
-                v = nullptr;
-            else
-                DropRefs(v, ids);
-        });
+    DropRefsEverywhere(root, ids);
 }
 
 NodePath AddChild(Json& root, const NodePath& parent, const std::string& name) {
