@@ -289,6 +289,11 @@ void AutoplayBot::Update() {
         tapDown_ = false;
         return;
     }
+    // A won level is reported before its win panel takes the bot's hands.
+    if (GameController* won = GameController::Instance();
+        won && won->IsLevelLoaded && level_ && level_.Get() == won->LoadedLevel.Get() &&
+        won->GameState == GameController::GameStateType::GameFinish && reportedRuns_ == 0)
+        ReportLevel(true);
     if (TapScreens()) return;
     // A screen over the level (a panel fading in, an advert): hands off until it can be tapped.
     if (ScreenUp()) return Axes(0, 0);

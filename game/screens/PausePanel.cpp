@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "game/screens/PanelAnimation.h"
+#include "game/shop/ShopPanel.h"
 
 namespace game {
 
@@ -55,6 +56,9 @@ void PausePanel::OnPauseChanged(bool paused) {
     if (!paused) return Hide(panel.Get());
     if (!pause || !pause->IsApplicationAway()) return;
     if (panel) panel->SetActive(true);
+    // A phone may end the app without another word once it is in the background: the shop's
+    // balance and ownership are stored now (progress and switches are stored when they change).
+    if (ShopPanel* shop = ShopPanel::Instance()) shop->Save();
 }
 
 void PausePanel::Resume() {
