@@ -253,7 +253,8 @@ float AutoplayBot::DetourFactor(int objectIndex) const {
 
 void AutoplayBot::NewLevelRun() {
     GameController* gc = GameController::Instance();
-    if (level_ && !reportedRuns_) ReportLevel(false);
+    // The level of an unfinished run is gone by now: it was lost.
+    if (levelNumber_ > 0 && !reportedRuns_) ReportLevel(false);
     level_ = gc->LoadedLevel;
     // Templates are named after their number ("Level7"); the player's number can differ once
     // the levels cycle.
@@ -329,8 +330,26 @@ void AutoplayBot::Update() {
         if (goal_.Get() != object) path_.clear();
         goal_ = object;
         const Vector3 at = object->GetTransform()->Position();
+        if (aroundFor_ > 0) {
+            // Something stands between it and the object: come at it from the side.
+            aroundFor_ -= engine::Time::DeltaTime();
+            WalkTo(around_, 0.2f);
+            return;
+        }
         if (!WalkTo(at, pickUpReach)) return;
-        if (holder->GetTarget() != object) return Face(at);
+        if (holder->GetTarget() != object) {
+            facingFor_ += engine::Time::DeltaTime();
+            if (facingFor_ > 1.5f) {
+                const Vector3 me = gc->CurrentCharacterMover->GetTransform()->Position();
+                const Vector3 from = engine::math::Normalized(V2::ToZeroY(me - at));
+                around_ = at + Vector3{-from.z, 0, from.x} * (pickUpReach * 0.9f);
+                aroundFor_ = 1.0f;
+                facingFor_ = 0;
+                path_.clear();
+            }
+            return Face(at);
+        }
+        facingFor_ = 0;
         Tap();
         waitFor_ = 0.3f;
         return;

@@ -69,6 +69,9 @@ private:
     engine::Vector3 lastPos_{0, 0, 0};
     float stuckFor_ = 0;
     float sidestepFor_ = 0;
+    float facingFor_ = 0;  // turning towards an object that the holder does not target
+    float aroundFor_ = 0;  // walking round to another side of it
+    engine::Vector3 around_{0, 0, 0};
     int sidesteps_ = 0;
     float waitedFor_ = 0;  // waiting for a view cone to turn away
     int reportedRuns_ = 0;

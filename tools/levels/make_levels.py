@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Writes the level templates 9-30 from the layouts below, in the format of the hand-made ones.
+
+Each layout names its room, walls, doors, guards, objects and places in metres (x right, z
+forward, the room centred on the origin). The navmesh is not baked here: run tiptoe-bake on the
+written files afterwards (tools/levels/remake.sh does both).
+
+    tools/levels/make_levels.py [--assets DIR] [LEVEL ...]
+"""
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layouts import CHAPTERS, LEVELS  # noqa: E402
+
+WALL_LAYER = 10
+WALL_HEIGHT = 0.8
+WALL_THICK = 0.4
+DOOR_GAP = 1.3  # the door frame's posts stand 1.2 m apart
+
+
+def box(name, pos, size, material, layer=None, shadows=False):
+    look = {"type": "MeshRenderer", "sharedMaterials": ["@Materials/" + material]}
+    if not shadows:
+        look["castShadows"] = False
+    node = {
+        "name": name,
+        "transform": {"position": [round(v, 3) for v in pos]},
+        "components": [{"type": "BoxCollider", "size": [round(v, 3) for v in size]}],
+        "children": [{
+            "name": "Look",
+            "transform": {"scale": [round(v, 3) for v in size]},
+            "components": [{"type": "MeshFilter", "mesh": "@Primitives/Box"}, look],
+        }],
+    }
+    if layer is not None:
+        node["layer"] = layer
+    return node
+
+
+def floor(w, d, material):
+    return {
+        "name": "Floor",
+        "transform": {"position": [0, -0.5, 0]},
+        "components": [{"type": "BoxCollider", "size": [w, 1, d]}],
+        "children": [{
+            "name": "Look",
+            "transform": {"position": [0, 0.5, 0], "scale": [w / 10, 1, d / 10]},
+            "components": [{"type": "MeshFilter", "mesh": "@Primitives/Plane"},
+                           {"type": "MeshRenderer", "sharedMaterials": ["@Materials/" + material]}],
+        }],
+    }
+
+
+def wall_run(name, axis, at, start, end, doors, material):
+    """A straight wall from start to end along `axis` ('x' or 'z') at the other coordinate `at`,
+    with a gap for a door at each position in `doors`."""
+    cuts = sorted(doors)
+    pieces, lo = [], start
+    for c in cuts:
+        pieces.append((lo, c - DOOR_GAP / 2))
+        lo = c + DOOR_GAP / 2
+    pieces.append((lo, end))
+    nodes = []
+    for i, (a, b) in enumerate(pieces):
+        if b - a < 0.05:
+            continue
+        mid, length = (a + b) / 2, b - a
+        label = name if len(pieces) == 1 else f"{name}{i + 1}"
+        if axis == "x":
+            nodes.append(box(label, (mid, WALL_HEIGHT / 2, at), (length, WALL_HEIGHT, WALL_THICK), material, WALL_LAYER))
+        else:
+            nodes.append(box(label, (at, WALL_HEIGHT / 2, mid), (WALL_THICK, WALL_HEIGHT, length), material, WALL_LAYER))
+    for j, c in enumerate(cuts):
+        pos = [c, 0, at] if axis == "x" else [at, 0, c]
+        nodes.append({"template": "Interactables/Door", "name": f"{name}Door{j + 1}",
+                      "transform": {"position": pos, "rotation": [0, 0 if axis == "x" else 90, 0]}})
+    return nodes
+
+
+def outer_walls(w, d, material):
+    hw, hd = w / 2 + WALL_THICK / 2, d / 2 + WALL_THICK / 2
+    return [
+        box("WallNorth", (0, WALL_HEIGHT / 2, hd), (w + 2 * WALL_THICK, WALL_HEIGHT, WALL_THICK), material, WALL_LAYER),
+        box("WallSouth", (0, WALL_HEIGHT / 2, -hd), (w + 2 * WALL_THICK, WALL_HEIGHT, WALL_THICK), material, WALL_LAYER),
+        box("WallEast", (hw, WALL_HEIGHT / 2, 0), (WALL_THICK, WALL_HEIGHT, d), material, WALL_LAYER),
+        box("WallWest", (-hw, WALL_HEIGHT / 2, 0), (WALL_THICK, WALL_HEIGHT, d), material, WALL_LAYER),
+    ]
+
+
+def placed(template, name, x, z, rot=0, **extra):
+    node = {"template": template, "name": name,
+            "transform": {"position": [x, 0, z], "rotation": [0, rot, 0]}}
+    node.update(extra)
+    return node
+
+
+def build(number, spec):
+    chapter = CHAPTERS[spec["chapter"]]
+    w, d = spec["size"]
+    children = [floor(w, d, chapter["floor"])] + outer_walls(w, d, chapter["wall"])
+    for i, wall in enumerate(spec.get("walls", [])):
+        axis, at, start, end = wall[:4]
+        doors = wall[4] if len(wall) > 4 else []
+        children += wall_run(f"Inner{i + 1}", axis, at, start, end, doors, chapter["wall"])
+    for i, (x, z, sx, sz) in enumerate(spec.get("blocks", [])):
+        children.append(box(f"Block{i + 1}", (x, WALL_HEIGHT / 2, z), (sx, WALL_HEIGHT, sz), chapter["wall"], WALL_LAYER))
+    for i, (x, z) in enumerate(spec.get("traps", [])):
+        children.append(placed("Interactables/Trap", f"Trap{i + 1}", x, z))
+    for i, (x, z) in enumerate(spec.get("water", [])):
+        children.append(placed("Interactables/Water", f"Water{i + 1}", x, z))
+    radius, angle = spec.get("view", chapter["view"])
+    sight = {"fov.viewRadius": radius, "fov.viewAngle": angle}
+    for i, guard in enumerate(spec.get("guards", [])):
+        kind, points = guard[0], guard[1]
+        rot = guard[2] if len(guard) > 2 else 0
+        name = f"{kind}{i + 1}"
+        if kind == "Watcher":
+            x, z = points
+            children.append(placed("Guards/Watcher", name, x, z, rot, overrides=dict(sight)))
+            continue
+        path_id = f"path{i + 1}"
+        children.append({"name": path_id, "id": path_id, "components": [{"type": "PathManager"}],
+                         "children": [{"name": f"P{k}", "transform": {"position": [px, 0, pz]}}
+                                      for k, (px, pz) in enumerate(points)]})
+        x, z = points[0]
+        children.append(placed("Guards/" + kind, name, x, z, rot, overrides={"move.pathContainer": "#" + path_id, **sight}))
+    px, pz = spec["player"]
+    children.append(placed("Characters/Player", "Player", px, pz))
+    counts = {}
+    for kind, x, z in spec["objects"]:
+        counts[kind] = counts.get(kind, 0) + 1
+        children.append(placed("Objects/" + kind, f"{kind}{counts[kind]}", x, z))
+    place_ids = []
+    for kind, x, z in spec["places"]:
+        counts[kind + "Place"] = counts.get(kind + "Place", 0) + 1
+        pid = f"place{len(place_ids) + 1}"
+        place_ids.append(pid)
+        children.append(placed(f"Objects/{kind}Place", f"{kind}Place{counts[kind + 'Place']}", x, z, id=pid))
+    for i, (x, z) in enumerate(spec.get("plates", [])):
+        children.append({"template": "Interactables/ActivatorPlate", "name": f"Plate{i + 1}",
+                         "transform": {"position": [x, 0, z]},
+                         "overrides": {"activator.activationObjects": ["#" + p for p in place_ids]}})
+    return {
+        "name": f"Level{number}",
+        "components": [{"type": "Level", "steps": ["@Types/" + s for s in spec["steps"]], "bytes": ""}],
+        "children": children,
+    }
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--assets", default=os.path.join(here, "..", "..", "assets"))
+    ap.add_argument("levels", nargs="*", type=int)
+    args = ap.parse_args()
+    numbers = args.levels or sorted(n for n in LEVELS if "size" in LEVELS[n])
+    for n in numbers:
+        spec = LEVELS[n]
+        if "size" not in spec:
+            sys.exit(f"make_levels: level {n} is made by hand, not from a layout")
+        path = os.path.normpath(os.path.join(args.assets, "Levels", f"Level{n} Variant.json"))
+        with open(path, "w") as f:
+            json.dump(build(n, spec), f, indent=1)
+            f.write("\n")
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
