@@ -11,9 +11,14 @@ warmup=10        # levels before the baseline: every level of the game has loade
 allowed_mb=24    # growth over the remaining runs that still counts as flat
 rm -rf "$out" && mkdir -p "$out"
 log=$out/autoplay.log
+# The first eight levels, repeated: short levels the bot always wins, so the count of level
+# runs grows steadily and the soak's time stays a few minutes under the sanitizers.
+assets="$(cd "$(dirname "$0")/.." && pwd)/assets"
+cp -r "$assets" "$out/assets"
+find "$out/assets/Levels" -type f ! -name 'Level[1-8] *' -delete
 # A small quarantine and short stacks keep ASan's own bookkeeping from growing the process.
 ASAN_OPTIONS=quarantine_size_mb=16:malloc_context_size=4:detect_leaks=0:halt_on_error=1 \
-  "$bin" --headless --autoplay --frames 100000000 --dt 0.04 --data-dir "$out/data" \
+  "$bin" --headless --autoplay --frames 100000000 --dt 0.04 --data-dir "$out/data" --assets "$out/assets" \
   --pref LevelIndex=1 --pref PassLevelsInteration=0 >"$log" 2>&1 &
 pid=$!
 levels=0 base=0 rss=0
