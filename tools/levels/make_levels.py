@@ -97,23 +97,23 @@ def placed(template, name, x, z, rot=0, **extra):
     return node
 
 
-def build(number, spec):
-    chapter = CHAPTERS[spec["chapter"]]
-    w, d = spec["size"]
+def build(number, layout):
+    chapter = CHAPTERS[layout["chapter"]]
+    w, d = layout["size"]
     children = [floor(w, d, chapter["floor"])] + outer_walls(w, d, chapter["wall"])
-    for i, wall in enumerate(spec.get("walls", [])):
+    for i, wall in enumerate(layout.get("walls", [])):
         axis, at, start, end = wall[:4]
         doors = wall[4] if len(wall) > 4 else []
         children += wall_run(f"Inner{i + 1}", axis, at, start, end, doors, chapter["wall"])
-    for i, (x, z, sx, sz) in enumerate(spec.get("blocks", [])):
+    for i, (x, z, sx, sz) in enumerate(layout.get("blocks", [])):
         children.append(box(f"Block{i + 1}", (x, WALL_HEIGHT / 2, z), (sx, WALL_HEIGHT, sz), chapter["wall"], WALL_LAYER))
-    for i, (x, z) in enumerate(spec.get("traps", [])):
+    for i, (x, z) in enumerate(layout.get("traps", [])):
         children.append(placed("Interactables/Trap", f"Trap{i + 1}", x, z))
-    for i, (x, z) in enumerate(spec.get("water", [])):
+    for i, (x, z) in enumerate(layout.get("water", [])):
         children.append(placed("Interactables/Water", f"Water{i + 1}", x, z))
-    radius, angle = spec.get("view", chapter["view"])
+    radius, angle = layout.get("view", chapter["view"])
     sight = {"fov.viewRadius": radius, "fov.viewAngle": angle}
-    for i, guard in enumerate(spec.get("guards", [])):
+    for i, guard in enumerate(layout.get("guards", [])):
         kind, points = guard[0], guard[1]
         rot = guard[2] if len(guard) > 2 else 0
         name = f"{kind}{i + 1}"
@@ -127,25 +127,25 @@ def build(number, spec):
                                       for k, (px, pz) in enumerate(points)]})
         x, z = points[0]
         children.append(placed("Guards/" + kind, name, x, z, rot, overrides={"move.pathContainer": "#" + path_id, **sight}))
-    px, pz = spec["player"]
+    px, pz = layout["player"]
     children.append(placed("Characters/Player", "Player", px, pz))
     counts = {}
-    for kind, x, z in spec["objects"]:
+    for kind, x, z in layout["objects"]:
         counts[kind] = counts.get(kind, 0) + 1
         children.append(placed("Objects/" + kind, f"{kind}{counts[kind]}", x, z))
     place_ids = []
-    for kind, x, z in spec["places"]:
+    for kind, x, z in layout["places"]:
         counts[kind + "Place"] = counts.get(kind + "Place", 0) + 1
         pid = f"place{len(place_ids) + 1}"
         place_ids.append(pid)
         children.append(placed(f"Objects/{kind}Place", f"{kind}Place{counts[kind + 'Place']}", x, z, id=pid))
-    for i, (x, z) in enumerate(spec.get("plates", [])):
+    for i, (x, z) in enumerate(layout.get("plates", [])):
         children.append({"template": "Interactables/ActivatorPlate", "name": f"Plate{i + 1}",
                          "transform": {"position": [x, 0, z]},
                          "overrides": {"activator.activationObjects": ["#" + p for p in place_ids]}})
     return {
         "name": f"Level{number}",
-        "components": [{"type": "Level", "steps": ["@Types/" + s for s in spec["steps"]], "bytes": ""}],
+        "components": [{"type": "Level", "steps": ["@Types/" + s for s in layout["steps"]], "bytes": ""}],
         "children": children,
     }
 
@@ -158,12 +158,12 @@ def main():
     args = ap.parse_args()
     numbers = args.levels or sorted(n for n in LEVELS if "size" in LEVELS[n])
     for n in numbers:
-        spec = LEVELS[n]
-        if "size" not in spec:
+        layout = LEVELS[n]
+        if "size" not in layout:
             sys.exit(f"make_levels: level {n} is made by hand, not from a layout")
         path = os.path.normpath(os.path.join(args.assets, "Levels", f"Level{n} Variant.json"))
         with open(path, "w") as f:
-            json.dump(build(n, spec), f, indent=1)
+            json.dump(build(n, layout), f, indent=1)
             f.write("\n")
         print(path)
 

@@ -13,7 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/spline/PathManager.h"
 #include "tools/editor/ui/EditorApp.h"
-#include "tools/editor/ui/InspectorVisitor.h"
+#include "tools/editor/ui/FieldWidgetVisitor.h"
 
 namespace editor {
 
@@ -202,7 +202,7 @@ void EditorApp::DrawInspector() {
         if (ImGui::CollapsingHeader(header.c_str(),
                                     writable ? ImGuiTreeNodeFlags_DefaultOpen : 0)) {
             ImGui::PushItemWidth(-130);
-            InspectorVisitor visitor(
+            FieldWidgetVisitor visitor(
                 session_.Live(),
                 [this](std::type_index t) -> const std::vector<std::string>& {
                     return AssetsOf(t);

@@ -19,9 +19,9 @@ class LiveLevel;
 // Candidates for "@" fields: every asset path of a class, listed once per class.
 using AssetLister = std::function<const std::vector<std::string>&(std::type_index type)>;
 
-class InspectorVisitor : public engine::FieldVisitor {
+class FieldWidgetVisitor : public engine::FieldVisitor {
 public:
-    InspectorVisitor(const LiveLevel& live, AssetLister assets, bool readOnly)
+    FieldWidgetVisitor(const LiveLevel& live, AssetLister assets, bool readOnly)
         : live_(live), assets_(std::move(assets)), readOnly_(readOnly) {}
     const std::vector<FieldChange>& Changes() const { return changes_; }
 
@@ -47,9 +47,9 @@ public:
 private:
     // Pushes the step of this field (a name, or the index of a list item) while it is drawn.
     struct Scope {
-        Scope(InspectorVisitor& v, std::string_view name);
+        Scope(FieldWidgetVisitor& v, std::string_view name);
         ~Scope();
-        InspectorVisitor& v;
+        FieldWidgetVisitor& v;
     };
     std::string Label(std::string_view name) const;
     void Changed(Json token, bool whole = false);

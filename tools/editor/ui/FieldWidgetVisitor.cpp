@@ -1,4 +1,4 @@
-#include "tools/editor/ui/InspectorVisitor.h"
+#include "tools/editor/ui/FieldWidgetVisitor.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -18,59 +18,59 @@ namespace editor {
 using engine::Vector2;
 using engine::Vector3;
 
-InspectorVisitor::Scope::Scope(InspectorVisitor& visitor, std::string_view name) : v(visitor) {
+FieldWidgetVisitor::Scope::Scope(FieldWidgetVisitor& visitor, std::string_view name) : v(visitor) {
     v.path_.push_back(std::string(name));
     ImGui::PushID(static_cast<int>(std::hash<std::string_view>{}(name)));
 }
 
-InspectorVisitor::Scope::~Scope() {
+FieldWidgetVisitor::Scope::~Scope() {
     ImGui::PopID();
     v.path_.pop_back();
 }
 
-std::string InspectorVisitor::Label(std::string_view name) const {
+std::string FieldWidgetVisitor::Label(std::string_view name) const {
     if (!name.empty()) return std::string(name);
     // A list item: its index.
     return "[" + std::to_string(std::get<size_t>(path_.back())) + "]";
 }
 
-void InspectorVisitor::Changed(Json token, bool whole) {
+void FieldWidgetVisitor::Changed(Json token, bool whole) {
     changes_.push_back({path_, std::move(token), whole, {}, nullptr});
 }
 
 // Each leaf: a step for its name (list items already have their index as the last step).
-#define INSPECTOR_LEAF_SCOPE(name)                     \
+#define FIELD_WIDGET_SCOPE(name)                       \
     std::optional<Scope> scope;                        \
     if (!(name).empty()) scope.emplace(*this, (name)); \
     const std::string label = Label(name);             \
     ImGui::BeginDisabled(readOnly_)
 
-void InspectorVisitor::Leaf(std::string_view name, bool& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, bool& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::Checkbox(label.c_str(), &v)) Changed(v);
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, int& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, int& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::DragInt(label.c_str(), &v)) Changed(v);
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, float& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, float& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::DragFloat(label.c_str(), &v, 0.05f, 0, 0, "%.3g")) Changed(Token(v));
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, double& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, double& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::InputDouble(label.c_str(), &v)) Changed(v);
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, std::string& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, std::string& v) {
+    FIELD_WIDGET_SCOPE(name);
     // Long texts (baked data) are shown, not typed into.
     if (v.size() > 200) {
         ImGui::LabelText(label.c_str(), "%zu characters", v.size());
@@ -80,26 +80,26 @@ void InspectorVisitor::Leaf(std::string_view name, std::string& v) {
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, Vector2& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, Vector2& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::DragFloat2(label.c_str(), &v.x, 0.05f, 0, 0, "%.3g")) Changed(Token(v));
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, Vector3& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, Vector3& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::DragFloat3(label.c_str(), &v.x, 0.05f, 0, 0, "%.3g")) Changed(Token(v));
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, glm::vec4& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, glm::vec4& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::DragFloat4(label.c_str(), &v.x, 0.05f, 0, 0, "%.3g")) Changed(Token(v));
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, engine::Quaternion& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, engine::Quaternion& v) {
+    FIELD_WIDGET_SCOPE(name);
     Vector3 e = engine::math::ToEuler(v);
     for (int i = 0; i < 3; ++i)
         if (e[i] > 180) e[i] -= 360;
@@ -110,14 +110,14 @@ void InspectorVisitor::Leaf(std::string_view name, engine::Quaternion& v) {
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, engine::Color& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, engine::Color& v) {
+    FIELD_WIDGET_SCOPE(name);
     if (ImGui::ColorEdit4(label.c_str(), &v.r)) Changed(Token(v));
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::Leaf(std::string_view name, engine::Value& v) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::Leaf(std::string_view name, engine::Value& v) {
+    FIELD_WIDGET_SCOPE(name);
     static const char* kinds[] = {"none", "bool", "int", "float", "text", "object"};
     int kind = static_cast<int>(v.index());
     ImGui::SetNextItemWidth(70);
@@ -156,8 +156,8 @@ void InspectorVisitor::Leaf(std::string_view name, engine::Value& v) {
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::EnumField(std::string_view name, int& v, const engine::EnumInfo& info) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::EnumField(std::string_view name, int& v, const engine::EnumInfo& info) {
+    FIELD_WIDGET_SCOPE(name);
     const char* current = info.NameOf(v);
     if (ImGui::BeginCombo(label.c_str(), current ? current : "?")) {
         for (const auto& [member, value] : info.members) {
@@ -180,9 +180,9 @@ std::string NameOf(const engine::Object* o) {
 }
 }  // namespace
 
-void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref,
-                                const engine::RefKind& kind) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::RefField(std::string_view name, engine::RefBase& ref,
+                                  const engine::RefKind& kind) {
+    FIELD_WIDGET_SCOPE(name);
     engine::Object* current = ref.GetObject();
     std::string shown = current ? NameOf(current) : "(none)";
     if (const Json token = ObjectToken(current, live_); token.is_string())
@@ -233,8 +233,8 @@ void InspectorVisitor::RefField(std::string_view name, engine::RefBase& ref,
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::AssetField(std::string_view name, const engine::AssetSlot& slot) {
-    INSPECTOR_LEAF_SCOPE(name);
+void FieldWidgetVisitor::AssetField(std::string_view name, const engine::AssetSlot& slot) {
+    FIELD_WIDGET_SCOPE(name);
     std::shared_ptr<engine::Asset> current = slot.get();
     const std::string shown = current ? "@" + current->Path() : "(none)";
     if (ImGui::BeginCombo(label.c_str(), shown.c_str())) {
@@ -253,9 +253,9 @@ void InspectorVisitor::AssetField(std::string_view name, const engine::AssetSlot
     ImGui::EndDisabled();
 }
 
-void InspectorVisitor::ListField(std::string_view name, size_t size,
-                                 const std::function<void(size_t)>& resize,
-                                 const std::function<void(size_t)>& element) {
+void FieldWidgetVisitor::ListField(std::string_view name, size_t size,
+                                   const std::function<void(size_t)>& resize,
+                                   const std::function<void(size_t)>& element) {
     std::optional<Scope> scope;
     if (!name.empty()) scope.emplace(*this, name);
     const std::string label = Label(name) + " (" + std::to_string(size) + ")";
@@ -281,7 +281,7 @@ void InspectorVisitor::ListField(std::string_view name, size_t size,
     ImGui::TreePop();
 }
 
-void InspectorVisitor::StructField(std::string_view name, const std::function<void()>& body) {
+void FieldWidgetVisitor::StructField(std::string_view name, const std::function<void()>& body) {
     std::optional<Scope> scope;
     if (!name.empty()) scope.emplace(*this, name);
     if (!ImGui::TreeNode(Label(name).c_str())) return;
