@@ -1,5 +1,6 @@
 #include "game/screens/TutorialPanel.h"
 
+#include "engine/core/GamePause.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
@@ -26,6 +27,7 @@ void TutorialPanel::Start() {
     engine::Runtime* rt = engine::Runtime::Current();
     const bool shown = rt && rt->GetPrefs().GetInt(kShownKey, 0) == 1;
     if (showAlways || !shown) {
+        HoldGame(true);
         if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialStart");
     } else {
         Continue();
@@ -38,7 +40,21 @@ void TutorialPanel::ActivateContinue() {
 }
 
 void TutorialPanel::Continue() {
+    HoldGame(false);
     if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialFinish");
+}
+
+void TutorialPanel::OnDestroy() {
+    HoldGame(false);
+}
+
+void TutorialPanel::HoldGame(bool hold) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return;
+    if (hold)
+        rt->GetPause().Pause(this);
+    else
+        rt->GetPause().Unpause(this);
 }
 
 }  // namespace game

@@ -7,7 +7,8 @@ namespace game {
 
 // The introduction shown on the first start, until the player has once reached its end; the
 // stored "TutorialWasShown" remembers that. In its first frame it raises either
-// "OnTutorialStart" (show it) or "OnTutorialFinish" (skip it).
+// "OnTutorialStart" (show it) or "OnTutorialFinish" (skip it). While it is shown the game
+// stands still, so nobody is caught or shot behind the card.
 class TutorialPanel : public engine::Behaviour {
 public:
     engine::Reaction onShowOnce;
@@ -15,11 +16,15 @@ public:
 
     // The end has been reached: stores "TutorialWasShown" = 1.
     void ActivateContinue();
-    // Raises "OnTutorialFinish".
+    // Raises "OnTutorialFinish" and lets the game run again.
     void Continue();
 
     void Reflect(engine::FieldVisitor& v) override;
     void Start() override;
+    void OnDestroy() override;
+
+private:
+    void HoldGame(bool hold);
 };
 
 }  // namespace game

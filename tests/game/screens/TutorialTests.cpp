@@ -49,6 +49,31 @@ TEST(TutorialPanel, ShownUntilItsEndIsReachedOnce) {
     EXPECT_EQ(Launch(data, true, false), (V{"OnTutorialStart"}));
 }
 
+TEST(TutorialPanel, TheGameStandsStillWhileTheCardIsUp) {
+    const std::string data = ::testing::TempDir() + "/tutorial_pause";
+    std::filesystem::remove_all(data);
+    Runtime rt({.dataDir = data});
+    SceneObject::Create("bus")->AddComponent<EventManager>();
+    auto* panel = SceneObject::Create("tutorial")->AddComponent<TutorialPanel>();
+    rt.Step(kDt);
+    EXPECT_TRUE(rt.GetPause().IsPaused());
+    panel->ActivateContinue();
+    panel->Continue();
+    EXPECT_FALSE(rt.GetPause().IsPaused());
+
+    // A card that goes with its scene takes its pause with it; a skipped one never pauses.
+    auto* again = SceneObject::Create("again")->AddComponent<TutorialPanel>();
+    again->showAlways = true;
+    rt.Step(kDt);
+    EXPECT_TRUE(rt.GetPause().IsPaused());
+    engine::Destroy(again->GetSceneObject());
+    rt.Step(kDt);
+    EXPECT_FALSE(rt.GetPause().IsPaused());
+    SceneObject::Create("skipped")->AddComponent<TutorialPanel>();
+    rt.Step(kDt);
+    EXPECT_FALSE(rt.GetPause().IsPaused());
+}
+
 TEST(GamePlayTutorial, ArrowsFollowThePlayersCarryAndAnyInstall) {
     Runtime rt;
     auto* bus = SceneObject::Create("bus")->AddComponent<EventManager>();
