@@ -25,6 +25,8 @@ struct LevelGame {
     explicit LevelGame(int level) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         rt.GetPrefs().SetInt("LevelIndex", level);
+        // A returning player: the first start's how-to card would hold the game still.
+        rt.GetPrefs().SetInt("TutorialWasShown", 1);
         rt.LoadSceneNow("Scenes/Main");
         gc = game::GameController::Instance();
         for (int i = 0; i < 5 && gc && !gc->IsLevelLoaded; ++i) rt.Step(kDt);
