@@ -21,7 +21,9 @@ std::shared_ptr<Mesh> Sphere(int segments = 12, int rings = 8);
 std::shared_ptr<Mesh> Capsule(int segments = 12, int rings = 8);
 std::shared_ptr<Mesh> Cylinder(int segments = 12);
 std::shared_ptr<Mesh> Cone(int segments = 12);
-std::shared_ptr<Mesh> Plane(int cells = 10);
+// One cell by default: lighting is per vertex and the same over a flat plane, and every inner
+// edge of a grid makes a software renderer shade the pixels along it twice.
+std::shared_ptr<Mesh> Plane(int cells = 1);
 std::shared_ptr<Mesh> Quad();
 // By asset name ("Box", ...); none for an unknown name.
 std::shared_ptr<Mesh> ByName(std::string_view name);

@@ -32,6 +32,16 @@ void main() {
     fragColor = texture(uTex, vUv) * vColor;
 }
 )";
+// Untextured quads (panels, dimmers, strips) are plain colour: no texture read per pixel,
+// which a software renderer pays for on every pixel of a full-screen dimmer.
+const char* kFlatFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
 
 }  // namespace
 
@@ -41,11 +51,12 @@ UIRenderer::~UIRenderer() {
 
 void UIRenderer::ReleaseGpu() {
     if (program_) glDeleteProgram(program_);
+    if (flat_) glDeleteProgram(flat_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (white_) glDeleteTextures(1, &white_);
-    program_ = vao_ = vbo_ = ibo_ = white_ = 0;
+    program_ = flat_ = vao_ = vbo_ = ibo_ = white_ = 0;
 }
 
 bool UIRenderer::Init() {
@@ -54,11 +65,13 @@ bool UIRenderer::Init() {
     std::string prefix =
         gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
     program_ = BuildProgram(prefix + kVertex, prefix + kFragment, "UI shader");
-    if (!program_) {
+    flat_ = BuildProgram(prefix + kVertex, prefix + kFlatFragment, "UI flat shader");
+    if (!program_ || !flat_) {
         failed_ = true;
         return false;
     }
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    flatScreenLoc_ = glGetUniformLocation(flat_, "uScreen");
     texLoc_ = glGetUniformLocation(program_, "uTex");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -88,9 +101,12 @@ bool UIRenderer::Init() {
 
 void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     if (list.batches.empty() || width <= 0 || height <= 0 || !Init()) return;
+    glUseProgram(flat_);
+    glUniform2f(flatScreenLoc_, static_cast<float>(width), static_cast<float>(height));
     glUseProgram(program_);
     glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(texLoc_, 0);
+    GLuint current = program_;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -112,6 +128,8 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
             GLuint h = const_cast<Texture*>(b.texture)->Handle();
             if (h) tex = h;
         }
+        const GLuint program = tex == white_ ? flat_ : program_;
+        if (program != current) glUseProgram(current = program);
         glBindTexture(GL_TEXTURE_2D, tex);
         if (b.clip) {
             glEnable(GL_SCISSOR_TEST);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Draws a UI draw list with GL: one dynamic vertex and index buffer, one shader, one draw per
-// batch (a texture change or a clip change starts a new batch). Made lazily on the first draw,
-// while the window's context is current.
+// Draws a UI draw list with GL: one dynamic vertex and index buffer, a textured shader and a
+// plain-colour one for untextured batches, one draw per batch (a texture change or a clip change
+// starts a new batch). Made lazily on the first draw, while the window's context is current.
 
 #include <epoxy/gl.h>
 
@@ -22,8 +22,8 @@ public:
 private:
     bool Init();
     bool gles_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
-    GLint screenLoc_ = -1, texLoc_ = -1;
+    GLuint program_ = 0, flat_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    GLint screenLoc_ = -1, flatScreenLoc_ = -1, texLoc_ = -1;
     bool failed_ = false;
 };
 

@@ -57,6 +57,13 @@ void Collect(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip,
     for (const auto& child : o->Children()) Collect(child.get(), alpha, blocks, clip, out);
 }
 
+// True when every vertex from `first` on is fully transparent: such triangles change no pixel
+// (touch areas, panels faded out) but would still cost a blend of every pixel they cover.
+bool Invisible(const UIMesh& mesh, size_t first) {
+    return std::all_of(mesh.vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                       mesh.vertices.end(), [](const UIVertex& v) { return v.color.a <= 0; });
+}
+
 template <class H>
 SceneObject* FindHandler(SceneObject* from) {
     for (SceneObject* o = from; o; o = o->Parent())
@@ -363,7 +370,13 @@ void UISystem::BuildDrawList(UIDrawList& out) {
         Canvas* canvas = item.graphic->GetComponentInParent<Canvas>();
         ctx.canvasScale = canvas ? canvas->ScaleFactor() : 1;
         auto firstIndex = static_cast<std::uint32_t>(out.mesh.indices.size());
+        const size_t firstVertex = out.mesh.vertices.size();
         item.graphic->Populate(ctx);
+        if (Invisible(out.mesh, firstVertex)) {
+            out.mesh.vertices.resize(firstVertex);
+            out.mesh.indices.resize(firstIndex);
+            continue;
+        }
         auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
         if (count == 0) continue;
         UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();

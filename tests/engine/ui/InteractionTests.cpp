@@ -133,8 +133,7 @@ TEST(CanvasGroup, InvisibleBlockingGroupLetsNothingThrough) {
     EXPECT_EQ(inside, 0);  // not interactable
     UIDrawList list;
     s.ui.BuildDrawList(list);
-    for (size_t i = 8; i < list.mesh.vertices.size(); ++i)
-        EXPECT_EQ(list.mesh.vertices[i].color.a, 0);
+    EXPECT_EQ(list.mesh.vertices.size(), 4u);  // the button below; the faded branch draws nothing
 
     group->blocksRaycasts = false;  // now taps pass through the whole branch
     s.ui.Tap(kCentre);

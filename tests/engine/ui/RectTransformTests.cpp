@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/SafeArea.h"
 
 using namespace engine;
@@ -94,6 +95,32 @@ TEST(RectTransform, LaterSiblingsDrawOnTop) {
     a->GetTransform()->SetAsLastSibling();
     ui.BuildDrawList(list);
     EXPECT_EQ(list.mesh.vertices.back().color, (Color{1, 0, 0, 1}));
+}
+
+TEST(UISystem, FullyTransparentGraphicsAddNoTriangles) {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    // Drawn in this order: a touch area of alpha 0, a faint tint, a group faded out with an
+    // opaque child, and an opaque box after them.
+    auto image = [&](const char* name, Transform* parent, Color c) {
+        RectTransform* r = MakeRect(name, parent, {100, 100});
+        r->GetSceneObject()->AddComponent<Graphic>()->color = c;
+        return r;
+    };
+    image("TouchArea", T(canvas), {1, 1, 1, 0});
+    image("Tint", T(canvas), {0, 0, 0, 0.01f});
+    RectTransform* faded = image("Faded", T(canvas), {1, 1, 1, 1});
+    faded->GetSceneObject()->AddComponent<CanvasGroup>()->alpha = 0;
+    image("Child", T(faded), {1, 0, 0, 1});
+    image("Box", T(canvas), {0, 0, 1, 1});
+    UIDrawList list;
+    rt.Get<UISystem>().BuildDrawList(list);
+    ASSERT_EQ(list.mesh.vertices.size(), 8u);  // the tint and the box
+    EXPECT_EQ(list.mesh.vertices.front().color, (Color{0, 0, 0, 0.01f}));
+    EXPECT_EQ(list.mesh.vertices.back().color, (Color{0, 0, 1, 1}));
+    ASSERT_EQ(list.batches.size(), 1u);
+    EXPECT_EQ(list.batches[0].indexCount, list.mesh.indices.size());
+    for (std::uint32_t i : list.mesh.indices) EXPECT_LT(i, list.mesh.vertices.size());
 }
 
 TEST(SafeArea, FitsInsideTheWindowInsets) {
