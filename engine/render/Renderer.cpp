@@ -57,6 +57,7 @@ bool Renderer::OpenWindow(const WindowOptions& options) {
 }
 
 void Renderer::CloseWindow() {
+    presentPending_ = false;
     if (!window_) return;
     window_->MakeCurrent();
     ReleaseGl();
@@ -269,11 +270,18 @@ void Renderer::Render() {
     }
     window_->SetVSync(Time::VSyncCount());
     const std::uint64_t start = SDL_GetPerformanceCounter();
+    // The frame before goes on screen now, not at its end: a software renderer rasterizes its
+    // last pass on its own threads while this frame's simulation runs, instead of the
+    // simulation waiting for it.
+    if (presentPending_) window_->Swap();
+    presentPending_ = false;
     DrawFrame();
-    if (window_->IsHidden())
+    if (window_->IsHidden()) {
         glFinish();
-    else
-        window_->Swap();
+    } else {
+        glFlush();
+        presentPending_ = true;
+    }
     stats_.renderSeconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
     if (autoRenderScale && !window_->IsHidden()) AdaptRenderScale(stats_.renderSeconds);

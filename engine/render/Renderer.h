@@ -7,7 +7,8 @@
 //      front to back), blob shadows, outlines, transparent renderers (back to front), particles
 //   3. overlays (the interface), in ascending order, on the whole drawable
 //   4. a requested screenshot of this frame
-//   5. swap (and wait for the target frame rate when there is no vertical sync)
+//   5. a flush, and the swap at the start of the next frame's drawing (after its simulation);
+//      then a wait for the target frame rate when there is no vertical sync
 // GPU copies of meshes are made on first draw and remade when a mesh's Version() changes;
 // they are kept here by the mesh's id and dropped when the mesh is gone, and all GL objects
 // are released before the window's context is destroyed.
@@ -167,6 +168,7 @@ private:
     double adaptSeconds_ = 0;
     int adaptFrames_ = 0;
     std::uint64_t lastPresent_ = 0;
+    bool presentPending_ = false;  // the frame drawn last is flushed but not yet on screen
 };
 
 }  // namespace engine
