@@ -4,6 +4,12 @@
 // effects played by audio sources. Loaded through Resources: Resources::Load<AudioClip>(
 // "Sounds/Click") reads assets/Sounds/Click.wav (or .ogg). Without a sound device a clip still
 // loads, with no samples, and plays nothing.
+//
+// Loading checks that the file is a WAV or OGG stream; the samples are decoded later, on the
+// frames after the first (the sound system decodes one waiting clip a frame) or at the clip's
+// first use, whichever comes first. So the first frame of the game does not wait for every
+// sound of the menus and the level. Samples that turn out to be broken log one line naming
+// the file, and the clip plays nothing.
 
 #include <memory>
 #include <string>
@@ -19,17 +25,20 @@ public:
     AudioClip() = default;
     ~AudioClip() override;
 
-    // Reads a sound file; throws AssetError naming the file when it is not a sound.
+    // Checks a sound file; throws AssetError naming the file when it is not a sound.
     static std::shared_ptr<AudioClip> LoadFile(const std::string& file);
 
-    Mix_Chunk* Chunk() const { return chunk_; }
-    bool HasSamples() const { return chunk_ != nullptr; }
+    // The samples, decoded now if they were not yet (none without a sound device).
+    Mix_Chunk* Chunk() const;
+    bool HasSamples() const { return Chunk() != nullptr; }
+    bool IsDecoded() const { return decoded_; }
     const std::string& File() const { return file_; }
     // Seconds, at the device's rate (0 without samples).
     float Length() const;
 
 private:
-    Mix_Chunk* chunk_ = nullptr;
+    mutable Mix_Chunk* chunk_ = nullptr;
+    mutable bool decoded_ = false;
     std::string file_;
 };
 

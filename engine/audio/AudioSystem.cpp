@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -55,6 +56,25 @@ bool AudioSystem::EnsureOpen() {
     open_ = true;
     tickets_.assign(Mix_AllocateChannels(kInitialChannels), 0);
     return true;
+}
+
+void AudioSystem::DecodeLater(const std::shared_ptr<AudioClip>& clip) {
+    toDecode_.push_back(clip);
+}
+
+void AudioSystem::BeginFrame() {
+    // The first frame is the one a player waits for; sounds can wait for the next ones.
+    if (Time::FrameCount() <= 1) return;
+    bool decodedOne = false;
+    while (!toDecode_.empty()) {
+        std::shared_ptr<AudioClip> clip = toDecode_.front().lock();
+        if (clip && !clip->IsDecoded()) {
+            if (decodedOne) return;
+            clip->Chunk();
+            decodedOne = true;
+        }
+        toDecode_.pop_front();
+    }
 }
 
 void AudioSystem::OnGamePause(bool paused) {

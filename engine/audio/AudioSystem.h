@@ -76,6 +76,12 @@ public:
     // Every sound started since the system was made.
     int PlayCount() const { return playCount_; }
 
+    // A clip whose samples are decoded on a later frame (one clip a frame, from the second
+    // frame on), unless it is played first.
+    void DecodeLater(const std::shared_ptr<AudioClip>& clip);
+    size_t DecodesWaiting() const { return toDecode_.size(); }
+    void BeginFrame() override;
+
 private:
     int FreeChannel();
     bool StartMusic(const std::string& file, const std::string& name);
@@ -94,6 +100,7 @@ private:
     float musicVolume_ = 1;
     std::deque<PlayRecord> playLog_;
     int playCount_ = 0;
+    std::deque<std::weak_ptr<AudioClip>> toDecode_;
 };
 
 }  // namespace engine

@@ -63,6 +63,16 @@ std::string FloatText(double v) {
 std::string ObjectText(const Object* o) {
     return o ? o->GetName() : "null";
 }
+std::string Parenthesised(std::initializer_list<float> parts) {
+    // Appended piece by piece: GCC 12 at -O3 takes `"(" + text` for an overlapping copy.
+    std::string s = "(";
+    for (float part : parts) {
+        if (s.size() > 1) s += ", ";
+        s += FloatText(part);
+    }
+    s += ')';
+    return s;
+}
 }  // namespace shared_detail
 
 TIPTOE_SHARED_VARIABLE(SharedBool);

@@ -14,6 +14,7 @@
 //   TIPTOE_SHARED_VARIABLE(SharedCharacter);   // in a .cpp, inside its namespace
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ struct RefTarget<Ref<T>> {
 
 std::string FloatText(double v);
 std::string ObjectText(const Object* o);
+// "(x, y)" or "(x, y, z)".
+std::string Parenthesised(std::initializer_list<float> parts);
 
 template <class T>
 std::string Text(const T& v) {
@@ -106,9 +109,9 @@ std::string Text(const T& v) {
     else if constexpr (std::is_same_v<T, std::string>)
         return v;
     else if constexpr (std::is_same_v<T, Vector2>)
-        return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ")";
+        return Parenthesised({v.x, v.y});
     else if constexpr (std::is_same_v<T, Vector3>)
-        return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
+        return Parenthesised({v.x, v.y, v.z});
     else if constexpr (IsRef<T>::value)
         return v ? ObjectText(v.GetObject()) : "null";
     else if constexpr (std::is_enum_v<T>) {

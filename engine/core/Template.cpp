@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldCopy.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -322,7 +323,8 @@ void CopyTree(const SceneObject& src, SceneObject& dst,
     }
 }
 
-// Clone fields travel as JSON with references as indices into these tables.
+// Where the direct copy cannot follow a class, its fields travel as JSON with references as
+// indices into these tables.
 class CloneResolver : public RefResolver {
 public:
     CloneResolver(const std::vector<Object*>& objects,
@@ -355,6 +357,7 @@ private:
 
 void CopyFields(const Component& src, Component& dst,
                 const std::unordered_map<const Object*, Object*>& map) {
+    if (CopyReflectedFields(src, dst, map)) return;
     std::vector<Object*> objects;
     std::vector<std::shared_ptr<Asset>> assets;
     JsonWriter writer(

@@ -150,9 +150,19 @@ struct WorldDispatcher : btCollisionDispatcher {
         : btCollisionDispatcher(config), impl(owner) {}
 };
 
+// Bullet's default pools hold 4,096 contact manifolds and pair algorithms, and writing their
+// free lists touches megabytes when the world is made. A level keeps a few hundred pairs at
+// most; past the pool Bullet allocates on the heap, so smaller pools only make starting cheaper.
+inline btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
     Runtime& runtime;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{SmallPools()};
     WorldDispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

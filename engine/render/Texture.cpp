@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonFields.h"
+#include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Resources.h"
 
@@ -23,6 +24,14 @@
 #pragma GCC diagnostic pop
 
 namespace engine {
+
+namespace {
+// stb_image leaves its reason unset for some broken streams.
+std::string FailureReason() {
+    const char* reason = stbi_failure_reason();
+    return reason ? reason : "broken image data";
+}
+}  // namespace
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height,
                                              std::vector<std::uint8_t> rgba) {
@@ -42,17 +51,45 @@ void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
+    encoded_ = {};
     ++version_;
 }
 
+const std::vector<std::uint8_t>& Texture::Pixels() const {
+    Decode();
+    return pixels_;
+}
+
+void Texture::Decode() const {
+    if (encoded_.empty()) return;
+    std::vector<std::uint8_t> bytes = std::move(encoded_);
+    encoded_ = {};
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!data || w != width_ || h != height_) {
+        Log::Error(file_ + ": png: cannot decode (" +
+                   (data ? std::string("size differs from its header") : FailureReason()) + ")");
+        stbi_image_free(data);
+        width_ = height_ = 0;
+        pixels_.clear();
+        return;
+    }
+    pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+}
+
 Color Texture::GetPixel(int x, int y) const {
+    Decode();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
     const std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 
 GLuint Texture::Handle() {
-    if (!ContextAlive() || width_ == 0 || height_ == 0) return 0;
+    if (!ContextAlive()) return 0;
+    Decode();
+    if (width_ == 0 || height_ == 0) return 0;
     if (!handle_) {
         glGenTextures(1, &handle_);
         TrackGpu();
@@ -85,6 +122,29 @@ void Texture::ReleaseGpu() {
     uploadedVersion_ = 0;
 }
 
+namespace {
+std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, size_t at) {
+    return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+           (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
+}
+
+// Walks the chunks from IHDR to IEND without inflating anything: a cut-off or garbled file is
+// refused at load, as it would be by a full decode.
+bool ChunksComplete(const std::vector<unsigned char>& bytes) {
+    size_t at = 8;
+    bool data = false;
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = BigEndian32(bytes, at);
+        const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        if (at + 12 + length > bytes.size()) return false;
+        if (type == "IDAT") data = true;
+        if (type == "IEND") return data;
+        at += 12 + length;
+    }
+    return false;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::LoadPng(const std::string& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -92,31 +152,31 @@ std::shared_ptr<Texture> Texture::LoadPng(const std::string& file) {
     if (size > kMaxFileBytes)
         throw AssetError(file + ": file size: " + std::to_string(size) + " bytes, more than " +
                          std::to_string(kMaxFileBytes));
+    std::vector<unsigned char> bytes(size);
     std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (bytes.size() != size) throw AssetError(file + ": cannot read the file");
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
+        in.peek() != std::ifstream::traits_type::eof())
+        throw AssetError(file + ": cannot read the file");
     // The size is read from the header here, before stb_image sees the data: a file that
     // claims a huge image must not make it allocate.
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 33 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
         std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
         throw AssetError(file + ": png: not a PNG image");
-    auto be32 = [&](size_t at) {
-        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
-               (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
-    };
-    const std::uint32_t headerW = be32(16), headerH = be32(20);
+    const std::uint32_t headerW = BigEndian32(bytes, 16), headerH = BigEndian32(bytes, 20);
     if (headerW == 0 || headerH == 0 || headerW > kMaxSide || headerH > kMaxSide)
         throw AssetError(file + ": width/height: " + std::to_string(headerW) + " x " +
                          std::to_string(headerH) + " is outside 1.." + std::to_string(kMaxSide));
     int w = 0, h = 0, channels = 0;
     const int len = static_cast<int>(bytes.size());
-    unsigned char* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
-    if (!data) throw AssetError(file + ": png: cannot decode (" + stbi_failure_reason() + ")");
-    std::vector<std::uint8_t> rgba(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
-    auto t = FromPixels(w, h, std::move(rgba));
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+        throw AssetError(file + ": png: cannot decode (" + FailureReason() + ")");
+    if (!ChunksComplete(bytes)) throw AssetError(file + ": png: the file is cut short");
+    auto t = std::make_shared<Texture>();
+    t->width_ = w;
+    t->height_ = h;
+    t->encoded_ = std::move(bytes);
+    t->file_ = file;
     t->SetName(std::filesystem::path(file).stem().string());
     return t;
 }

@@ -18,6 +18,12 @@ namespace engine {
 // An RGBA8 image: pixels on the CPU (row 0 is the top of the image), and a GL texture made
 // from them on first use while a window's context is current. Loaded from PNG files
 // ("Textures/Wood" reads assets/Textures/Wood.png) or made from pixels in code.
+//
+// A PNG's size and chunk layout are checked when it loads; its pixels are decoded on first
+// use (a pixel read or the GL upload). Most pictures of the interface are not on screen when
+// the game starts, and a run without a window never needs them, so start-up does not pay
+// for inflating every image. A file whose compressed data turns out to be broken logs one
+// line naming it at that first use and becomes an empty texture.
 class Texture : public Asset, public GpuResource {
 public:
     enum class Filter { Point, Bilinear };
@@ -25,13 +31,16 @@ public:
 
     static std::shared_ptr<Texture> FromPixels(int width, int height,
                                                std::vector<std::uint8_t> rgba);
-    // Decodes a PNG file; throws AssetError naming the file on a bad or oversized image.
+    // Reads a PNG file and checks its header and chunks; throws AssetError naming the file on
+    // a bad or oversized image. The pixels are decoded on first use.
     static std::shared_ptr<Texture> LoadPng(const std::string& file);
     ~Texture() override;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& Pixels() const;
+    // Whether the pixels are in memory (a loaded PNG stays compressed until first use).
+    bool IsDecoded() const { return encoded_.empty(); }
     // Replaces the pixels (width * height * 4 bytes); the GPU copy follows on next use.
     void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
     Color GetPixel(int x, int y) const;
@@ -48,8 +57,13 @@ public:
     static constexpr std::size_t kMaxFileBytes = 32u << 20;
 
 private:
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    // Inflates the PNG kept in encoded_, once.
+    void Decode() const;
+
+    mutable int width_ = 0, height_ = 0;
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> encoded_;
+    std::string file_;
     GLuint handle_ = 0;
     std::uint64_t version_ = 1, uploadedVersion_ = 0;
     Filter uploadedFilter_ = Filter::Bilinear;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -57,10 +56,42 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
 
 // --- atlas -----------------------------------------------------------------------------------
 
+namespace {
+// Transparent white: the glyph's coverage goes into alpha, the colour comes from the text.
+void ClearToTransparentWhite(std::vector<std::uint8_t>& pixels) {
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+}
+}  // namespace
+
+int FontAtlas::InitialSize(int pixelSize) {
+    // Eight rows of eight glyph cells: about a hundred characters of average width.
+    int side = 64;
+    while (side < pixelSize * 8 && side < kMaxSize) side *= 2;
+    return side;
+}
+
 FontAtlas::FontAtlas(FontFace& face, int pixelSize)
-    : face_(face), pixelSize_(pixelSize), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0) {
-    for (size_t i = 0; i < pixels_.size(); i += 4)
-        pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = 255;
+    : face_(face),
+      pixelSize_(pixelSize),
+      size_(InitialSize(pixelSize)),
+      pixels_(static_cast<size_t>(size_) * size_ * 4, 0) {
+    ClearToTransparentWhite(pixels_);
+}
+
+bool FontAtlas::Grow() {
+    if (size_ >= kMaxSize) return false;
+    const int side = size_ * 2;
+    std::vector<std::uint8_t> grown(static_cast<size_t>(side) * side * 4, 0);
+    ClearToTransparentWhite(grown);
+    const size_t row = static_cast<size_t>(size_) * 4;
+    for (int y = 0; y < size_; ++y)
+        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                    grown.begin() + static_cast<std::ptrdiff_t>(y * 2 * row));
+    pixels_ = std::move(grown);
+    size_ = side;
+    dirty_ = true;
+    ++growths_;
+    return true;
 }
 
 const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
@@ -78,8 +109,13 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
         g.valid = true;
         return g;
     }
-    if (penX_ + w + 1 > kSize) penX_ = 1, penY_ += rowHeight_ + 1, rowHeight_ = 0;
-    if (penY_ + h + 1 > kSize) {
+    // Rows fill from the top; a glyph with no room below the last row doubles the atlas.
+    while (w + 2 > size_ && Grow()) {
+    }
+    if (penX_ + w + 1 > size_) penX_ = 1, penY_ += rowHeight_ + 1, rowHeight_ = 0;
+    while (penY_ + h + 1 > size_ && Grow()) {
+    }
+    if (penY_ + h + 1 > size_ || penX_ + w + 1 > size_) {
         if (!full_)
             Log::Error("Font atlas full at size " + std::to_string(pixelSize_) +
                        "; some characters are not drawn");
@@ -91,7 +127,7 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
                               static_cast<int>(cp));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            pixels_[(static_cast<size_t>(penY_ + y) * kSize + penX_ + x) * 4 + 3] =
+            pixels_[(static_cast<size_t>(penY_ + y) * size_ + penX_ + x) * 4 + 3] =
                 bitmap[static_cast<size_t>(y) * w + x];
     g.x = penX_, g.y = penY_, g.width = w, g.height = h, g.valid = true;
     penX_ += w + 1;
@@ -102,10 +138,10 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
 
 const std::shared_ptr<Texture>& FontAtlas::GetTexture() {
     if (!texture_) {
-        texture_ = Texture::FromPixels(kSize, kSize, pixels_);
+        texture_ = Texture::FromPixels(size_, size_, pixels_);
         dirty_ = false;
     } else if (dirty_) {
-        texture_->SetPixels(kSize, kSize, pixels_);
+        texture_->SetPixels(size_, size_, pixels_);
         dirty_ = false;
     }
     return texture_;
@@ -122,7 +158,14 @@ std::shared_ptr<Font> Font::LoadFile(const std::string& file) {
         return nullptr;
     }
     auto face = std::make_unique<FontFace>();
-    face->data.assign(std::istreambuf_iterator<char>(in), {});
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    face->data.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size <= 0 || !in.read(reinterpret_cast<char*>(face->data.data()), size)) {
+        Log::Error(file + ": not a TrueType font");
+        return nullptr;
+    }
     int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
     if (face->data.size() < 12 || offset < 0 ||
         !stbtt_InitFont(&face->info, face->data.data(), offset)) {

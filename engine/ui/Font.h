@@ -1,8 +1,10 @@
 #pragma once
 
 // A TrueType font for interface text, with glyph atlases made on demand: one atlas per pixel
-// size, filled as new characters are first drawn. "Fonts/Name" loads assets/Fonts/Name.ttf;
-// Default() is DejaVu Sans from the system's fonts.
+// size, filled as new characters are first drawn. An atlas starts about as large as a few
+// hundred glyphs of its size need and doubles its side when it fills (up to kMaxSize), so a
+// screen with a dozen text sizes neither clears nor uploads megabytes of empty atlas.
+// "Fonts/Name" loads assets/Fonts/Name.ttf; Default() is DejaVu Sans from the system's fonts.
 
 #include <cstdint>
 #include <memory>
@@ -29,15 +31,28 @@ struct GlyphInfo {
 class FontAtlas {
 public:
     FontAtlas(FontFace& face, int pixelSize);
+    // Places the glyph on first use; the atlas may grow then, which keeps every glyph's pixel
+    // place but changes Size(), so texture coordinates are taken after the glyphs of a text.
     const GlyphInfo& Glyph(std::uint32_t codepoint);
     // The atlas texture with every glyph asked for so far.
     const std::shared_ptr<Texture>& GetTexture();
     int PixelSize() const { return pixelSize_; }
-    static constexpr int kSize = 1024;
+    // The side of the square atlas, in pixels.
+    int Size() const { return size_; }
+    static constexpr int kMaxSize = 1024;
+    // Counts the growths of every atlas: drawing that saw it change laid out some text with an
+    // older size and does that again.
+    static unsigned Growths() { return growths_; }
 
 private:
+    // The smallest side that holds a few hundred glyphs of the pixel size.
+    static int InitialSize(int pixelSize);
+    bool Grow();
+
     FontFace& face_;
     int pixelSize_;
+    int size_;
+    static inline unsigned growths_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::unordered_map<std::uint32_t, GlyphInfo> glyphs_;
     std::shared_ptr<Texture> texture_;

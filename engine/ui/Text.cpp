@@ -109,9 +109,11 @@ void Text::Populate(UIDrawContext& ctx) {
     int pixelSize = std::max(1, static_cast<int>(std::lround(fs * ctx.canvasScale)));
     float ratio = fs / static_cast<float>(pixelSize);
     FontAtlas& atlas = f->Atlas(pixelSize);
+    for (const Line& line : lines)
+        for (std::uint32_t cp : line.chars) atlas.Glyph(f->HasGlyph(cp) ? cp : 0xFFFD);
     Color c = DrawColor();
     c.a *= ctx.alpha;
-    const float inv = 1.f / FontAtlas::kSize;
+    const float inv = 1.f / static_cast<float>(atlas.Size());
     float baseline = top - f->Ascent(fs) - (lineHeight - f->LineHeight(fs)) * 0.5f;
     for (const Line& line : lines) {
         float pen = r.xMin() + (r.width - line.width) * AnchorFractionX(alignment);

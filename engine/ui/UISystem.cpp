@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask.h"
@@ -358,9 +359,17 @@ std::optional<Vector2> UISystem::ScreenCenterOf(const std::string& path) const {
 }
 
 void UISystem::BuildDrawList(UIDrawList& out) {
+    ForceUpdateCanvases();
+    // A font atlas that grew while the list was built moved the texture coordinates of text
+    // laid out before it: lay everything out once more (every glyph is placed by then).
+    const unsigned growths = FontAtlas::Growths();
+    CollectDrawList(out);
+    if (FontAtlas::Growths() != growths) CollectDrawList(out);
+}
+
+void UISystem::CollectDrawList(UIDrawList& out) {
     out.mesh.Clear();
     out.batches.clear();
-    ForceUpdateCanvases();
     std::vector<DrawItem> items;
     for (Canvas* c : Canvases()) Collect(c->GetSceneObject(), 1, true, std::nullopt, items);
     for (const DrawItem& item : items) {

@@ -135,6 +135,7 @@ private:
     Pointer& PointerFor(int id);
     void Select(SceneObject* object);
     void HookRenderer();
+    void CollectDrawList(UIDrawList& out);
 
     int width_ = 1080, height_ = 1920;
     SafeAreaInsets insets_;

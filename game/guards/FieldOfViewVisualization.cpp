@@ -29,6 +29,15 @@ bool IsZero(const engine::Vector3& v) {
     return v.x == 0 && v.y == 0 && v.z == 0;
 }
 
+// Both rays end on one plane of one collider, facing the same way: a flat face lies between.
+bool OnOneFace(const ViewCastInfo& a, const ViewCastInfo& b) {
+    constexpr float kParallel = 0.9999f;  // normals within about 0.8 degrees
+    constexpr float kOnPlane = 1e-3f;     // metres
+    return a.hit && b.hit && a.collider && a.collider == b.collider &&
+           glm::dot(a.normal, b.normal) > kParallel &&
+           std::abs(glm::dot(b.point - a.point, a.normal)) < kOnPlane;
+}
+
 }  // namespace
 
 void FieldOfViewVisualization::Reflect(engine::FieldVisitor& v) {
@@ -148,8 +157,9 @@ void FieldOfViewVisualization::DrawFieldOfView() {
         const float angle = yaw - viewAngle * 0.5f + stepAngle * static_cast<float>(i);
         const ViewCastInfo cur = ViewCast(angle);
         if (i > 0) {
-            const bool dstExceeded =
-                old.hit && cur.hit && std::abs(old.dst - cur.dst) > edgeDstThreshold;
+            const bool dstExceeded = old.hit && cur.hit &&
+                                     std::abs(old.dst - cur.dst) > edgeDstThreshold &&
+                                     !(mergeFlatEdges && OnOneFace(old, cur));
             if (old.hit != cur.hit || dstExceeded) {
                 const EdgeInfo edge = FindEdge(old, cur);
                 if (!IsZero(edge.pointA)) viewPoints.push_back(edge.pointA);
@@ -185,8 +195,12 @@ ViewCastInfo FieldOfViewVisualization::ViewCast(float globalAngle) const {
     const engine::Vector3 dir = DirFromAngle(globalAngle, true);
     const engine::Vector3 origin = GetTransform()->Position();
     engine::RaycastHit hit;
-    if (engine::Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask))
-        return ViewCastInfo(true, hit.point, hit.distance, globalAngle);
+    if (engine::Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask)) {
+        ViewCastInfo cast(true, hit.point, hit.distance, globalAngle);
+        cast.collider = hit.collider;
+        cast.normal = hit.normal;
+        return cast;
+    }
     return ViewCastInfo(false, origin + dir * viewRadius, viewRadius, globalAngle);
 }
 

@@ -38,6 +38,11 @@ public:
     // Pushes every cone vertex but the apex along the local forward axis.
     float maskCutawayDst = 0.1f;
     engine::Ref<engine::MeshFilter> viewMeshFilter;
+    // Two neighbouring rays that end on the same flat face of one collider have nothing but
+    // that face between them: no edge is searched there, which saves the bisection rays and
+    // leaves the outline as it was (the skipped points would lie on the line between the two).
+    // Off, every distance jump is bisected.
+    bool mergeFlatEdges = true;
 
     // Seen at the last search, no duplicates, in the order found.
     std::vector<engine::Ref<engine::Transform>> visibleTargets;

@@ -75,7 +75,8 @@ struct Game {
 
 // From nothing to the first frame of level 1: a runtime, the main scene and the level (and,
 // with `window` 1, a 540 x 960 window and that frame drawn), against the 30 ms and 200 ms the
-// game allows itself for these.
+// game allows itself for these. "Time" is the wall clock, "CPU" the time of this thread (a
+// window's GL driver also works on threads of its own).
 void StartToFirstLevelFrame(benchmark::State& state) {
     Log::SetConsole(false);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -97,8 +98,14 @@ void StartToFirstLevelFrame(benchmark::State& state) {
     }
     state.counters["targetMs"] = window ? 200 : 30;
 }
-BENCHMARK(StartToFirstLevelFrame)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StartToFirstLevelFrame)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
+// Reloading level 3 (destroy, instantiate, wire, navmesh), against the 10 ms a load may take.
 void LoadLevel3(benchmark::State& state) {
     Game g(3);
     for (auto _ : state) {
@@ -106,6 +113,7 @@ void LoadLevel3(benchmark::State& state) {
         g.rt.Step(1.f / 60);
         if (!g.gc->IsLevelLoaded) state.SkipWithError("the level did not load");
     }
+    state.counters["targetMs"] = 10;
 }
 BENCHMARK(LoadLevel3)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +142,13 @@ void FrameOfLevel(benchmark::State& state) {
         g.rt.Step(1.f / 60);
     }
 }
-BENCHMARK(FrameOfLevel)->ArgNames({"level", "wedge"})->Args({5, 1})->Args({5, 0})->Args({8, 1})->Args({8, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameOfLevel)
+    ->ArgNames({"level", "wedge"})
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // The interface's canvases, looked up as every frame does, against a walk over every object of
 // the loaded level asking each component whether it is a canvas (what a lookup without an index
@@ -201,7 +215,12 @@ void LevelFps(benchmark::State& state) {
     state.counters["triangles"] = renderer.LastFrame().triangles;
     state.counters["scale"] = RenderScaleOf(renderer);
 }
-BENCHMARK(LevelFps)->ArgName("level")->DenseRange(1, 8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LevelFps)
+    ->ArgName("level")
+    ->DenseRange(1, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // A copy of the resources with level 1 replaced by a room of `guards` patrollers, each on its
 // own path; `cones` false gives their views no fan of rays (meshResolution 0), so the
@@ -210,8 +229,10 @@ std::string GuardsLevel(int guards, bool cones) {
     namespace fs = std::filesystem;
     const std::string dir = fs::temp_directory_path().string() + "/tiptoe_guards_" +
                             std::to_string(guards) + (cones ? "c" : "n");
-    if (!fs::exists(dir)) fs::copy(std::string(TIPTOE_SOURCE_DIR) + "/assets", dir, fs::copy_options::recursive);
-    nlohmann::json level = nlohmann::json::parse(std::ifstream(dir + "/Levels/Level4 Variant.json"));
+    if (!fs::exists(dir))
+        fs::copy(std::string(TIPTOE_SOURCE_DIR) + "/assets", dir, fs::copy_options::recursive);
+    nlohmann::json level =
+        nlohmann::json::parse(std::ifstream(dir + "/Levels/Level4 Variant.json"));
     auto& kids = level["children"];
     nlohmann::json kept = nlohmann::json::array();
     for (auto& k : kids)
@@ -219,10 +240,14 @@ std::string GuardsLevel(int guards, bool cones) {
     for (int i = 0; i < guards; ++i) {
         const float x = -3.5f + 7.f * ((i % 10) / 9.f), z = -4.f + 8.f * ((i / 10) / 9.f);
         const std::string id = "path" + std::to_string(i);
-        kept.push_back({{"name", id}, {"id", id}, {"components", {{{"type", "PathManager"}}}},
-                        {"children", {{{"name", "A"}, {"transform", {{"position", {x, 0, z}}}}},
-                                      {{"name", "B"}, {"transform", {{"position", {x, 0, z + 1.5f}}}}}}}});
-        kept.push_back({{"template", "Guards/Patroller"}, {"name", "Guard" + std::to_string(i)},
+        kept.push_back({{"name", id},
+                        {"id", id},
+                        {"components", {{{"type", "PathManager"}}}},
+                        {"children",
+                         {{{"name", "A"}, {"transform", {{"position", {x, 0, z}}}}},
+                          {{"name", "B"}, {"transform", {{"position", {x, 0, z + 1.5f}}}}}}}});
+        kept.push_back({{"template", "Guards/Patroller"},
+                        {"name", "Guard" + std::to_string(i)},
                         {"transform", {{"position", {x, 0, z}}}},
                         {"overrides", {{"move.pathContainer", "#" + id}}}});
     }
@@ -252,9 +277,16 @@ void FrameWithGuards(benchmark::State& state) {
     for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
     for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);  // patrols under way
     for (auto _ : state) rt.Step(1.f / 60);
-    state.counters["guards"] = static_cast<double>(game::GameController::Instance()->AICharaters.size());
+    state.counters["guards"] =
+        static_cast<double>(game::GameController::Instance()->AICharaters.size());
 }
-BENCHMARK(FrameWithGuards)->ArgNames({"guards", "cones"})->Args({8, 1})->Args({8, 0})->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameWithGuards)
+    ->ArgNames({"guards", "cones"})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -214,6 +214,41 @@ TEST_F(Audio, BrokenSoundFileIsOneErrorNamingIt) {
         << log.Errors()[0];
     EXPECT_EQ(Resources::Load<AudioClip>("Sounds/Absent"), nullptr);  // missing: none, no error
     EXPECT_EQ(log.Errors().size(), 1u);
+
+    // A WAV header over samples that are not there: found out when the samples are decoded,
+    // once, and the clip plays nothing.
+    const char hollowBytes[] = "RIFF\x04\0\0\0WAVEjunk that is no format";
+    std::ofstream(root_ + "/Sounds/Hollow.wav").write(hollowBytes, sizeof hollowBytes - 1);
+    auto hollow = Resources::Load<AudioClip>("Sounds/Hollow");
+    ASSERT_NE(hollow, nullptr);
+    EXPECT_EQ(log.Errors().size(), 1u);
+    EXPECT_FALSE(System().Play(*hollow, 1, false));
+    EXPECT_FALSE(hollow->HasSamples());
+    ASSERT_EQ(log.Errors().size(), 2u);
+    EXPECT_NE(log.Errors()[1].find(root_ + "/Sounds/Hollow.wav: sound data: "), std::string::npos)
+        << log.Errors()[1];
+}
+
+// Samples wait for the frames after the first: one clip is decoded a frame, and a clip played
+// before its turn is decoded then.
+TEST_F(Audio, ClipsDecodeOneAFrameAfterTheFirstFrame) {
+    WriteWav(root_ + "/Sounds/Second.wav", 0.5f);
+    auto beep = Resources::Load<AudioClip>("Sounds/Beep");
+    auto second = Resources::Load<AudioClip>("Sounds/Second");
+    auto tone = Resources::Load<AudioClip>("Sounds/Tone");
+    ASSERT_TRUE(beep && second && tone);
+    EXPECT_EQ(System().DecodesWaiting(), 3u);
+    runtime_->Step(1 / 60.f);
+    EXPECT_FALSE(beep->IsDecoded() || second->IsDecoded() || tone->IsDecoded());
+    EXPECT_TRUE(System().Play(*tone, 1, false));  // its own turn comes later
+    EXPECT_TRUE(tone->IsDecoded());
+    runtime_->Step(1 / 60.f);
+    EXPECT_TRUE(beep->IsDecoded());
+    EXPECT_FALSE(second->IsDecoded());
+    runtime_->Step(1 / 60.f);
+    EXPECT_TRUE(second->IsDecoded() && second->HasSamples());
+    EXPECT_EQ(System().DecodesWaiting(), 0u);
+    EXPECT_NEAR(second->Length(), 0.5f, 0.01f);
 }
 
 TEST_F(Audio, WithoutASoundDeviceNothingPlaysAndNothingBreaks) {
@@ -266,9 +301,9 @@ TEST_F(Audio, HapticsRememberWhatWasPlayed) {
 TEST_F(Audio, SoundsPauseWithTheGameAndResumeWhereTheyWere) {
     auto beep = Resources::Load<AudioClip>("Sounds/Beep");
     AudioSystem& audio = System();
-    ASSERT_TRUE(audio.IsOpen());
     const AudioSystem::Voice voice = audio.Play(*beep, 1, false);
     ASSERT_TRUE(voice);
+    ASSERT_TRUE(audio.IsOpen());
     EXPECT_TRUE(audio.PlayMusic("Sounds/Tone"));
     runtime_->SetFocus(false);
     EXPECT_TRUE(audio.IsPausedWithGame());

@@ -96,7 +96,10 @@ TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {
     Runtime rt({.assetsDir = kAssets});
     auto t = Resources::Load<Texture>("Textures/Checker");
     ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width(), 2);
+    EXPECT_FALSE(t->IsDecoded()) << "pixels wait for their first use";
     EXPECT_EQ(t->GetPixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(t->IsDecoded());
     EXPECT_EQ(t->GetPixel(0, 1), (Color{0, 0, 1, 1}));  // row 0 is the top of the image
     EXPECT_EQ(t->Handle(), 0u) << "no GL context: nothing is made";
 
@@ -112,6 +115,20 @@ TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {
             << log.Errors()[0];
     }
     EXPECT_FALSE(Resources::Load<Texture>("Textures/Nothing"));
+
+    // Whole chunks around a garbled image stream: it loads, and its first use says what is
+    // wrong, once, and leaves an empty texture.
+    LogCapture log;
+    auto bad = Resources::Load<Texture>("Textures/BadData");
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(bad->GetPixel(0, 0), Color::Clear());
+    EXPECT_EQ(bad->GetPixel(1, 1), Color::Clear());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Textures/BadData.png: png: cannot decode"), std::string::npos)
+        << log.Errors()[0];
+    EXPECT_EQ(bad->Width(), 0);
+    EXPECT_TRUE(bad->Pixels().empty());
 }
 
 TEST(Texture, SpritesWholeAndAsSubRects) {

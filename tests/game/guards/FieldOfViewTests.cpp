@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -297,4 +300,78 @@ TEST(FieldOfView, TargetDestroyedInSightIsDroppedWithoutAReport) {
     eye.fov->FindVisibleTargets();
     EXPECT_TRUE(eye.Visible().empty());
     EXPECT_TRUE(eye.removed.empty());
+}
+
+namespace {
+
+// Distance from p to the nearest point of the polyline through `line`.
+float DistanceToPolyline(const Vector3& p, const std::vector<Vector3>& line) {
+    float best = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const Vector3 a = line[i], ab = line[i + 1] - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+        best = std::min(best, math::Magnitude(p - (a + ab * t)));
+    }
+    return best;
+}
+
+}  // namespace
+
+// Rays that end on one flat face are not bisected: the cone keeps its outline (every point of
+// either outline lies on the other) with fewer points, while corners, jumps between two walls
+// and the ends of walls are still refined.
+TEST(FieldOfView, FlatFacesNeedNoEdgeSearchAndKeepTheOutline) {
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        bool fewerPoints;
+    };
+    const Case cases[] = {
+        {"a long wall seen at a slant",
+         [] {
+             Wall("Slant", {1, 0, 6}, {14, 2, 0.5f})->GetTransform()->SetEulerAngles({0, 55, 0});
+         },
+         true},
+        {"the corner of a turned crate",
+         [] {
+             Wall("Crate", {0, 0, 5}, {3, 2, 3})->GetTransform()->SetEulerAngles({0, 45, 0});
+         },
+         false},
+        {"two walls at two depths with a gap",
+         [] {
+             Wall("Near", {-2.5f, 0, 3}, {3, 2, 0.5f});
+             Wall("Far", {2.5f, 0, 8}, {4, 2, 0.5f})->GetTransform()->SetEulerAngles({0, -30, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vector3> outline[2];
+        for (int merge = 0; merge < 2; ++merge) {
+            Eye eye;
+            c.build();
+            eye.fov->viewRadius = 12;
+            eye.fov->viewAngle = 100;
+            eye.fov->meshResolution = 0.5f;
+            eye.fov->edgeDstThreshold = 0.25f;
+            eye.fov->mergeFlatEdges = merge == 1;
+            eye.Begin();
+            const Mesh& mesh = *eye.fov->viewMesh;
+            ASSERT_GT(mesh.vertices.size(), 2u);
+            outline[merge].assign(mesh.vertices.begin() + 1, mesh.vertices.end());
+        }
+        const auto& [exhaustive, merged] = outline;
+        for (const Vector3& p : exhaustive)
+            EXPECT_LT(DistanceToPolyline(p, merged), 0.01f) << p.x << ", " << p.z;
+        for (const Vector3& p : merged)
+            EXPECT_LT(DistanceToPolyline(p, exhaustive), 0.01f) << p.x << ", " << p.z;
+        const size_t fan = 51;  // 50 steps of 2 degrees
+        if (c.fewerPoints) {
+            EXPECT_LT(merged.size() + 10, exhaustive.size());
+        } else {
+            EXPECT_LE(merged.size(), exhaustive.size());
+            EXPECT_GT(merged.size(), fan) << "the ends of the walls are still refined";
+        }
+    }
 }
