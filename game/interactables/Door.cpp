@@ -9,6 +9,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/interactables/Activator.h"
 #include "game/player/HoldableObject.h"
 
 namespace game {
@@ -23,6 +24,8 @@ void Door::Reflect(engine::FieldVisitor& v) {
     v("joint", joint);
     v("rigid", rigid);
     v("collider", collider);
+    v("activator", activator);
+    v("lockedLook", lockedLook);
 }
 
 // The leaf is the rigid body's object (the door's own object when no body is set).
@@ -36,6 +39,15 @@ void Door::Start() {
     startData = SavedTRSData(LeafOf(*this));
     IsCanOpen.onAllow.Add({[this] { SetActive(true); }, this});
     IsCanOpen.onDisallow.Add({[this] { SetActive(false); }, this});
+
+    if (Activator* gate = activator.Get()) {
+        gate->IsShow.onAllow.Add({[this] { SetHeldShut(false); }, this});
+        gate->IsShow.onDisallow.Add({[this] { SetHeldShut(true); }, this});
+        // The places may have reported empty before this door started.
+        SetHeldShut(!gate->IsShow.IsAllow());
+    } else if (engine::SceneObject* look = lockedLook.Get()) {
+        look->SetActive(false);  // a gate that nothing opens is an ordinary door
+    }
 
     HoldableObject* owner = holdable.Get();
     if (!owner) return;
@@ -69,6 +81,19 @@ void Door::OnHolableWasInstalled() {
     if (isDoorInstalled) return;
     isDoorInstalled = true;
     IsCanOpen.Allow(this);
+}
+
+// The gate's request has its own requester, apart from the door's own ones.
+void Door::SetHeldShut(bool shut) {
+    if (engine::SceneObject* look = lockedLook.Get()) look->SetActive(shut);
+    if (shut == isHeldShut) return;
+    isHeldShut = shut;
+    if (shut) {
+        if (engine::Rigidbody* body = rigid.Get()) body->angularVelocity = {0, 0, 0};
+        IsCanOpen.Disallow(&isHeldShut);
+    } else {
+        IsCanOpen.Allow(&isHeldShut);
+    }
 }
 
 void Door::SetIsDoorBlock(bool value) {

@@ -6,6 +6,10 @@
 // at its start pose, frozen, on the layer of ordinary objects; once the object is installed or
 // put back by a guard it swings again. Every lock is a request of the door itself on IsCanOpen,
 // so a door both blocked and carried away needs both releases.
+//
+// A door may also be a gate: with an activator set, the leaf is held shut while that activator
+// is hidden (its places not all filled) and swings once it shows. While held shut, `lockedLook`
+// (a bar across the frame that carries a navmesh cut, so nobody plans a way through) is shown.
 
 #include <vector>
 
@@ -23,6 +27,7 @@ class SceneObject;
 
 namespace game {
 
+class Activator;
 class HoldableObject;
 
 class Door : public engine::Behaviour {
@@ -34,6 +39,8 @@ public:
     engine::Ref<engine::HingeJoint> joint;
     engine::Ref<engine::Rigidbody> rigid;
     engine::Ref<engine::Collider> collider;
+    engine::Ref<Activator> activator;             // may be unset: then the door is no gate
+    engine::Ref<engine::SceneObject> lockedLook;  // may be unset; shown while held shut
 
     // Allowed = the leaf may swing. Made at start.
     Forbidder IsCanOpen;
@@ -41,6 +48,8 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> collidedSceneObjects;
 
     bool IsDoorBlock() const { return isDoorBlock; }
+    // A gate whose activator has not fired yet.
+    bool IsHeldShut() const { return isHeldShut; }
     // Setting true also puts the door on layer 14.
     void SetIsDoorBlock(bool value);
     // true: constraints cleared, layer 14; false: rotation frozen, layer 11.
@@ -56,9 +65,11 @@ public:
 private:
     void OnHolableHold();
     void OnHolableWasInstalled();
+    void SetHeldShut(bool shut);
 
     bool isDoorInstalled = true;
     bool isDoorBlock = false;
+    bool isHeldShut = false;
     SavedTRSData startData;
 };
 

@@ -4,7 +4,9 @@ A layout: `size` (width along x, depth along z), `chapter`, `player` (x, z), `st
 in mission order), `objects` and `places` as (kind, x, z), and optionally `walls` as
 (axis, at, from, to[, door positions]), `blocks` as (x, z, size x, size z), `guards` as
 (kind, path points or (x, z) for a watcher[, yaw]), `traps`, `water` and `plates` as (x, z),
-and `view` (the guards' view radius and angle, by default the chapter's).
+and `view` (the guards' view radius and angle, by default the chapter's). A plate follows every
+place, or with a third entry only the places numbered there (from 1); a door given as
+(position, plate number) is a gate, held shut until that plate lights up.
 Levels without a `size` are made by hand.
 """
 
@@ -127,11 +129,12 @@ LEVELS = {
          "objects": [("Crate", -3.5, 5.2), ("Barrel", 3.5, 5.2), ("Ball", 0, 5.5), ("Cone", -2, 5.3), ("Cone", 2, 5.3)],
          "places": [("Crate", -3.5, -4.5), ("Barrel", 3.5, -4.5), ("Ball", 0, -4.8)]},
 
-    26: {"name": "Vault Entry", "idea": "doors at chokepoints, each one watched",
+    26: {"name": "Vault Entry", "idea": "a vault gate that opens once the first place is filled, a watcher on each side",
          "chapter": "vault", "size": (8, 14), "player": (0, -6),
-         "walls": [("x", -1.5, -4, 4, [2.5]), ("x", 2.5, -4, 4, [-2.5])],
-         "guards": [("Watcher", (0.5, 0.5), 90), ("Watcher", (-0.5, 4.5), -90)],
-         "steps": ["Barrel"], "objects": [("Barrel", 2.5, 5.5)], "places": [("Barrel", -2.5, -5)]},
+         "walls": [("x", -1.5, -4, 1.8), ("x", -1.5, 3.2, 4), ("x", 2.5, -4, 4, [(-2.5, 1)])],
+         "guards": [("Watcher", (0.5, 0.5), 90), ("Watcher", (0.5, 4.5), -90)],
+         "steps": ["Crate", "Barrel"], "objects": [("Crate", -2.5, 0.5), ("Barrel", 2.5, 5.5)],
+         "places": [("Crate", 2.5, -5), ("Barrel", -2.5, -5)], "plates": [(-1.2, 1.5, [1])]},
     27: {"name": "Pressure Floor", "idea": "rows of traps between patrols",
          "chapter": "vault", "size": (8, 12), "player": (0, -5),
          "traps": [(-3, 0), (-1, 0), (1, 0), (-2, 3), (0, 3), (2, 3)],

@@ -56,8 +56,10 @@ def floor(w, d, material):
 
 def wall_run(name, axis, at, start, end, doors, material):
     """A straight wall from start to end along `axis` ('x' or 'z') at the other coordinate `at`,
-    with a gap for a door at each position in `doors`."""
-    cuts = sorted(doors)
+    with a gap for a door at each position in `doors`. A door given as (position, plate) is a
+    gate, held shut until that activator plate (numbered from 1) lights up."""
+    gates = {d[0]: d[1] for d in doors if isinstance(d, (tuple, list))}
+    cuts = sorted(d[0] if isinstance(d, (tuple, list)) else d for d in doors)
     pieces, lo = [], start
     for c in cuts:
         pieces.append((lo, c - DOOR_GAP / 2))
@@ -75,8 +77,12 @@ def wall_run(name, axis, at, start, end, doors, material):
             nodes.append(box(label, (at, WALL_HEIGHT / 2, mid), (WALL_THICK, WALL_HEIGHT, length), material, WALL_LAYER))
     for j, c in enumerate(cuts):
         pos = [c, 0, at] if axis == "x" else [at, 0, c]
-        nodes.append({"template": "Interactables/Door", "name": f"{name}Door{j + 1}",
-                      "transform": {"position": pos, "rotation": [0, 0 if axis == "x" else 90, 0]}})
+        node = {"template": "Interactables/Door", "name": f"{name}Door{j + 1}",
+                "transform": {"position": pos, "rotation": [0, 0 if axis == "x" else 90, 0]}}
+        if c in gates:
+            node.update(template="Interactables/Gate", name=f"{name}Gate{j + 1}",
+                        overrides={"door.activator": f"#plate{gates[c]}"})
+        nodes.append(node)
     return nodes
 
 
@@ -139,10 +145,18 @@ def build(number, layout):
         pid = f"place{len(place_ids) + 1}"
         place_ids.append(pid)
         children.append(placed(f"Objects/{kind}Place", f"{kind}Place{counts[kind + 'Place']}", x, z, id=pid))
-    for i, (x, z) in enumerate(layout.get("plates", [])):
-        children.append({"template": "Interactables/ActivatorPlate", "name": f"Plate{i + 1}",
-                         "transform": {"position": [x, 0, z]},
-                         "overrides": {"activator.activationObjects": ["#" + p for p in place_ids]}})
+    # A plate follows every place, or only the places it names (numbered from 1).
+    gated = {d[1] for wall in layout.get("walls", []) if len(wall) > 4
+             for d in wall[4] if isinstance(d, (tuple, list))}
+    for i, plate in enumerate(layout.get("plates", [])):
+        x, z = plate[:2]
+        follows = [place_ids[k - 1] for k in plate[2]] if len(plate) > 2 else place_ids
+        node = {"template": "Interactables/ActivatorPlate", "name": f"Plate{i + 1}",
+                "transform": {"position": [x, 0, z]},
+                "overrides": {"activator.activationObjects": ["#" + p for p in follows]}}
+        if i + 1 in gated:
+            node["id"] = f"plate{i + 1}"
+        children.append(node)
     return {
         "name": f"Level{number}",
         "components": [{"type": "Level", "steps": ["@Types/" + s for s in layout["steps"]], "bytes": ""}],

@@ -8,6 +8,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/interactables/Activator.h"
 #include "game/interactables/Door.h"
 #include "game/player/HoldableObject.h"
 
@@ -55,13 +56,18 @@ void Steps(Runtime& rt, int n) {
     for (int i = 0; i < n; ++i) rt.Step(kDt);
 }
 
-HoldableObject* MakeHoldable(bool mission) {
+void Init(HoldableObject* h) {
+    HoldableObject* clone = nullptr;
+    h->Init(clone);
+}
+
+// `init` false: the level load has not reached it yet.
+HoldableObject* MakeHoldable(bool mission, bool init = true) {
     SceneObject* o = SceneObject::Create("Key");
     o->AddComponent<Rigidbody>();
     auto* h = o->AddComponent<HoldableObject>();
     h->SetIsMission(mission);
-    HoldableObject* clone = nullptr;
-    h->Init(clone);
+    if (init) Init(h);
     return h;
 }
 }  // namespace
@@ -159,4 +165,76 @@ TEST(Door, ADoorOfAMissionPlaceIsScenery) {
     EXPECT_FALSE(door->collider->IsEnabled());
     EXPECT_TRUE(door->rigid->isKinematic);
     EXPECT_EQ(door->GetSceneObject()->Layer(), Door::kLockedLayer);
+}
+
+namespace {
+// An activator that follows one mission place; it wakes before the level load reaches the
+// place, as in a level template.
+Activator* MakeActivatorOf(HoldableObject* place) {
+    auto detached = SceneObject::CreateDetached("Plate");
+    auto* a = detached->AddComponent<Activator>();
+    a->activationObjects.emplace_back(place);
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.push_back(std::move(detached));
+    Runtime::Current()->GetScene().AdoptRoots(std::move(roots));
+    Init(place);
+    return a;
+}
+
+// Pushes the leaf's free end round the hinge for a second; the angle it reached.
+float PushRound(Runtime& rt, Door* door) {
+    Pusher pusher({0.4f, 0, -0.3f});
+    for (int i = 0; i < 60; ++i) {
+        float a = 0.02f * i;
+        pusher.object->GetTransform()->SetPosition(
+            {-0.5f + 0.9f * std::cos(a), 0, 0.9f * std::sin(a) - 0.3f * std::cos(a)});
+        rt.Step(kDt);
+    }
+    pusher.Move({5, 0, 5});
+    Steps(rt, 3);
+    return std::abs(door->joint->Angle());
+}
+}  // namespace
+
+TEST(Door, AGateStaysShutUntilItsActivatorShowsAndShutsAgainWhenItHides) {
+    Runtime rt;
+    HoldableObject* place = MakeHoldable(true, false);
+    HoldableObject* crate = MakeHoldable(false);
+    Activator* plate = MakeActivatorOf(place);
+    Door* gate = MakeDoor();
+    gate->activator = plate;
+    SceneObject* bar = SceneObject::Create("Bar");
+    gate->lockedLook = bar;
+    rt.Step(kDt);
+    ASSERT_FALSE(plate->IsShow.IsAllow()) << "the place is empty after the load";
+
+    EXPECT_TRUE(gate->IsHeldShut());
+    EXPECT_FALSE(gate->IsCanOpen.IsAllow());
+    EXPECT_TRUE(bar->ActiveSelf());
+    EXPECT_LT(PushRound(rt, gate), 3.f) << "a shut gate does not give way";
+
+    place->SetInstalledObject(crate);
+    EXPECT_FALSE(gate->IsHeldShut());
+    EXPECT_TRUE(gate->IsCanOpen.IsAllow());
+    EXPECT_FALSE(bar->ActiveSelf());
+    EXPECT_GT(PushRound(rt, gate), 20.f) << "an open gate swings";
+
+    crate->Hold();  // taking the object off its place empties the place
+    EXPECT_TRUE(gate->IsHeldShut());
+    EXPECT_FALSE(gate->IsCanOpen.IsAllow());
+    EXPECT_TRUE(bar->ActiveSelf());
+}
+
+TEST(Door, AGateAndTheDoorsOwnBlockAreSeparateRequests) {
+    Runtime rt;
+    HoldableObject* place = MakeHoldable(true, false);
+    Activator* plate = MakeActivatorOf(place);
+    Door* gate = MakeDoor();
+    gate->activator = plate;
+    rt.Step(kDt);
+    gate->IsCanOpen.Disallow(gate);  // what a block at a hinge end does
+    place->SetInstalledObject(MakeHoldable(false));
+    EXPECT_FALSE(gate->IsCanOpen.IsAllow()) << "the activator lifts only the gate's request";
+    gate->IsCanOpen.Allow(gate);
+    EXPECT_TRUE(gate->IsCanOpen.IsAllow());
 }

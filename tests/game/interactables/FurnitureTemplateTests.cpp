@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
+#include "engine/nav/NavMeshCut.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
@@ -43,6 +44,25 @@ TEST(FurnitureTemplate, ShippedTemplatesBuildWiredCopies) {
     Water* w = water->GetComponent<Water>();
     ASSERT_TRUE(w && w->waterEffect);
     EXPECT_FALSE(w->waterEffect->isPlaying());
+}
+
+// The shipped gate is a door whose bar carries a navmesh cut; with no activator to wait for it
+// is an ordinary door and shows no bar.
+TEST(FurnitureTemplate, TheGateIsADoorWithABarThatCutsTheNavmesh) {
+    Runtime rt({.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"});
+    auto t = rt.GetResources().Load<Template>("Interactables/Gate");
+    ASSERT_TRUE(t);
+    SceneObject* gate = Instantiate(t->Root());
+    Door* d = gate->GetComponentInChildren<Door>();
+    ASSERT_TRUE(d && d->joint && d->rigid && d->collider);
+    ASSERT_TRUE(d->lockedLook);
+    EXPECT_TRUE(d->lockedLook->GetComponent<NavMeshCut>());
+    EXPECT_NE(d->lockedLook.Get(), d->GetSceneObject())
+        << "the bar stays put while the leaf swings";
+    rt.Step(1 / 60.f);
+    EXPECT_FALSE(d->lockedLook->ActiveSelf());
+    EXPECT_FALSE(d->IsHeldShut());
+    EXPECT_TRUE(d->IsCanOpen.IsAllow());
 }
 
 // The shipped water lies in a floor between walls: it splashes for objects and characters
