@@ -98,6 +98,17 @@ public:
     void LeafValue(std::string_view n, T& v) {
         if (const T* from = Next<T>(n)) v = *from;
     }
+    // Rotations are normalised on the way, as loading does: a copy turns exactly as a freshly
+    // loaded object would.
+    void LeafValue(std::string_view n, Quaternion& v) {
+        const Quaternion* from = Next<Quaternion>(n);
+        if (!from) return;
+        if (glm::length(*from) < 1e-6f) {
+            failed_ = true;  // no rotation at all: the text form says so
+            return;
+        }
+        v = glm::normalize(*from);
+    }
     void LeafValue(std::string_view n, Value& v) {
         const Value* from = Next<Value>(n);
         if (!from) return;

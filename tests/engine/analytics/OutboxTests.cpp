@@ -71,7 +71,7 @@ TEST(Outbox, RowsAndInstallIdOutliveTheProcessThatWroteThem) {
 TEST(Outbox, KeepsTheNewestRowsWhenFull) {
     Outbox outbox("", 3);
     for (int i = 0; i < 5; ++i) {
-        AnalyticsEvent e = Event("E" + std::to_string(i));
+        AnalyticsEvent e = Event(std::string("E").append(std::to_string(i)));
         outbox.Append(e);
     }
     std::vector<AnalyticsEvent> rows = outbox.Oldest(10);

@@ -35,9 +35,9 @@ struct Game {
         std::vector<std::string> out;
         for (const AnalyticsEvent& e : analytics.GetOutbox().Oldest(100)) {
             std::string row = e.sink + "/" + e.name;
-            if (e.value) row += "=" + std::to_string(static_cast<int>(*e.value));
-            if (e.level) row += "@" + std::to_string(*e.level);
-            if (e.balance) row += ":" + std::to_string(static_cast<int>(*e.balance));
+            if (e.value) row.append("=").append(std::to_string(static_cast<int>(*e.value)));
+            if (e.level) row.append("@").append(std::to_string(*e.level));
+            if (e.balance) row.append(":").append(std::to_string(static_cast<int>(*e.balance)));
             out.push_back(row);
         }
         return out;

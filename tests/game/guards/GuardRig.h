@@ -78,7 +78,8 @@ struct GuardRig {
             auto pathTree = SceneObject::CreateDetached("Path");
             path = pathTree->AddComponent<PathManager>();
             for (size_t i = 0; i < options.path.size(); ++i) {
-                auto point = SceneObject::CreateDetached("P" + std::to_string(i));
+                auto point =
+                    SceneObject::CreateDetached(std::string("P").append(std::to_string(i)));
                 point->GetTransform()->SetLocalPosition(options.path[i]);
                 pathTree->AdoptChild(std::move(point));
             }

@@ -30,8 +30,12 @@ FieldWidgetVisitor::Scope::~Scope() {
 
 std::string FieldWidgetVisitor::Label(std::string_view name) const {
     if (!name.empty()) return std::string(name);
-    // A list item: its index.
-    return "[" + std::to_string(std::get<size_t>(path_.back())) + "]";
+    // A list item: its index (appended, as GCC 12 at -O3 misreads `"[" + text` as an
+    // overlapping copy).
+    std::string label = "[";
+    label += std::to_string(std::get<size_t>(path_.back()));
+    label += ']';
+    return label;
 }
 
 void FieldWidgetVisitor::Changed(Json token, bool whole) {
