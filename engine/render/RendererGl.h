@@ -52,8 +52,8 @@ struct Renderer::DrawItem {
     const Material* material;
     Program* program;
     glm::mat4 model;
-    float distance;
-    bool backdrop;  // floors and other big surfaces: drawn after what stands on them
+    float distance;  // along the view; for an opaque backdrop, from the eye to its box
+    bool backdrop;   // floors and other big surfaces: drawn after what stands on them
 };
 
 namespace render_detail {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -29,6 +30,33 @@ namespace engine {
 
 using namespace render_detail;
 
+namespace {
+
+// Where a big surface comes in the opaque queue: what the middle of the view meets first goes
+// first (a level's floor before the ground plane beneath it), by the distance at which the
+// view's axis enters its box; the boxes the axis misses come after, nearest first.
+float BackdropOrder(const Vector3& eye, const Vector3& forward, const Vector3& centre,
+                    const Vector3& reach) {
+    float enter = 0, leave = std::numeric_limits<float>::max();
+    bool hit = true;
+    for (int i = 0; i < 3 && hit; ++i) {
+        const float lo = centre[i] - reach[i] - eye[i], hi = centre[i] + reach[i] - eye[i];
+        if (std::abs(forward[i]) < 1e-6f) {
+            hit = lo <= 0 && hi >= 0;  // parallel to these faces: inside them or beside
+            continue;
+        }
+        const float t0 = lo / forward[i], t1 = hi / forward[i];
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+        hit = enter <= leave;
+    }
+    if (hit) return enter;
+    constexpr float kMissed = 1e6f;
+    return kMissed + glm::length(glm::max(glm::abs(eye - centre) - reach, Vector3(0)));
+}
+
+}  // namespace
+
 void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
                             std::vector<DrawItem>& transparent) {
     const Vector3 eye = camera->GetTransform()->Position();
@@ -47,7 +75,8 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
         const Vector3 reach = glm::abs(axes[0]) * g->extents.x + glm::abs(axes[1]) * g->extents.y +
                               glm::abs(axes[2]) * g->extents.z;
         if (!frustum.Overlaps(centre, reach)) continue;
-        const float distance = glm::dot(centre - eye, forward);
+        const bool backdrop = glm::length(reach) > kBackdropReach;
+        const float depth = glm::dot(centre - eye, forward);
         for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
             if (g->subMeshes[s].count == 0) continue;
             const Material* m = nullptr;
@@ -66,19 +95,25 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
                 Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" + m->shader +
                            "', drawn as Lit");
             }
-            DrawItem item{g, s, m, p, model, distance, glm::length(reach) > kBackdropReach};
-            (m->IsTransparent() ? transparent : opaque).push_back(item);
+            if (m->IsTransparent())
+                transparent.push_back({g, s, m, p, model, depth, backdrop});
+            else
+                opaque.push_back({g, s, m, p, model,
+                                  backdrop ? BackdropOrder(eye, forward, centre, reach) : depth,
+                                  backdrop});
         }
     }
     // Grouped so that objects sharing mesh and material become one instanced draw (measured
     // the bigger win on a software renderer), front to back within a group.
     // Big surfaces go last in their queue: the objects in front of them fill the depth buffer
     // first, so most of a floor's pixels are rejected before they are shaded (fill rate is
-    // what a software renderer runs short of).
+    // what a software renderer runs short of). Among big surfaces the nearest goes first: a
+    // level's floor hides most of the ground plane beneath it.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         const int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
         if (qa != qb) return qa < qb;
         if (a.backdrop != b.backdrop) return b.backdrop;
+        if (a.backdrop && a.distance != b.distance) return a.distance < b.distance;
         if (a.program != b.program) return a.program < b.program;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
