@@ -58,6 +58,7 @@ bool Renderer::OpenWindow(const WindowOptions& options) {
 
 void Renderer::CloseWindow() {
     presentPending_ = false;
+    frameStart_ = 0;
     if (!window_) return;
     window_->MakeCurrent();
     ReleaseGl();
@@ -270,6 +271,12 @@ void Renderer::Render() {
     }
     window_->SetVSync(Time::VSyncCount());
     const std::uint64_t start = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    // The scale answers to the whole frame since the last one began, simulation included and
+    // the wait for a target frame rate left out: that is what the frame rate is made of.
+    if (frameStart_ != 0 && autoRenderScale && !window_->IsHidden())
+        AdaptRenderScale(static_cast<double>(start - frameStart_) / freq - paceSeconds_);
+    frameStart_ = start;
     // The frame before goes on screen now, not at its end: a software renderer rasterizes its
     // last pass on its own threads while this frame's simulation runs, instead of the
     // simulation waiting for it.
@@ -282,25 +289,34 @@ void Renderer::Render() {
         glFlush();
         presentPending_ = true;
     }
-    stats_.renderSeconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
-                           static_cast<double>(SDL_GetPerformanceFrequency());
-    if (autoRenderScale && !window_->IsHidden()) AdaptRenderScale(stats_.renderSeconds);
+    const std::uint64_t drawn = SDL_GetPerformanceCounter();
+    stats_.renderSeconds = static_cast<double>(drawn - start) / freq;
     Pace();
+    paceSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - drawn) / freq;
 }
 
 void Renderer::AdaptRenderScale(double frameSeconds) {
-    // Half a second of frames at a time: a step down when they miss the target frame time, a
-    // step back up when there is plenty to spare.
+    // Half a second of frames at a time.
     adaptSeconds_ += frameSeconds;
     if (++adaptFrames_ < 60) return;
-    const double average = adaptSeconds_ / adaptFrames_;
+    renderScale = NextRenderScale(renderScale, adaptSeconds_ / adaptFrames_);
     adaptSeconds_ = 0;
     adaptFrames_ = 0;
+}
+
+float Renderer::NextRenderScale(float scale, double averageSeconds) {
+    constexpr float kStep = 0.125f, kLowest = 0.5f;
     const double budget = 1.0 / kTargetFps;
-    if (average > budget && renderScale > 0.5f)
-        renderScale = std::max(0.5f, renderScale - 0.125f);
-    else if (average < budget * 0.6 && renderScale < 1)
-        renderScale = std::min(1.f, renderScale + 0.125f);
+    if (averageSeconds > budget && scale > kLowest) {
+        // Down in proportion to the overrun, in whole steps and at least one: a start at full
+        // size on a slow device settles at once instead of after seconds of slow frames.
+        const float wanted = scale * static_cast<float>(budget / averageSeconds);
+        const float stepped = std::floor(wanted / kStep + 1e-4f) * kStep;
+        return std::max(kLowest, std::min(stepped, scale - kStep));
+    }
+    // Back up a step at a time while there is plenty to spare.
+    if (averageSeconds < budget * 0.6 && scale < 1) return std::min(1.f, scale + kStep);
+    return scale;
 }
 
 GLuint Renderer::ScaledTarget(int width, int height) {

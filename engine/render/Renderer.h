@@ -92,6 +92,10 @@ public:
     float renderScale = 1;
     bool autoRenderScale = true;
     static constexpr int kTargetFps = 120;
+    // The scale after half a second of frames that took `averageSeconds` each at `scale`:
+    // lower (in steps of 1/8, to 1/2) when they miss 1/kTargetFps, a step higher when they
+    // take under 60 % of it.
+    static float NextRenderScale(float scale, double averageSeconds);
 
     const FrameStats& LastFrame() const { return stats_; }
     int Priority() const override { return 1000; }  // after other subsystems' render work
@@ -168,7 +172,9 @@ private:
     double adaptSeconds_ = 0;
     int adaptFrames_ = 0;
     std::uint64_t lastPresent_ = 0;
-    bool presentPending_ = false;  // the frame drawn last is flushed but not yet on screen
+    bool presentPending_ = false;   // the frame drawn last is flushed but not yet on screen
+    std::uint64_t frameStart_ = 0;  // when the last frame's rendering began
+    double paceSeconds_ = 0;        // how long it then waited for the target frame rate
 };
 
 }  // namespace engine

@@ -181,3 +181,23 @@ TEST(Renderer, WithoutAWindowNothingDrawsAndScreenshotsFail) {
     EXPECT_EQ(open.Errors()[0].rfind("Window: ", 0), 0u) << open.Errors()[0];
     rt.Step(1 / 60.f);
 }
+
+TEST(Renderer, RenderScaleFollowsTheMeasuredFrameTime) {
+    struct Case {
+        float scale;
+        double ms;
+        float next;
+    };
+    for (const Case& c : {
+             Case{1, 14, 0.5f},        // far over: straight down, not one step a half second
+             Case{1, 9, 0.875f},       // a little over: one step
+             Case{0.75f, 10, 0.625f},  // proportional, in whole steps
+             Case{0.5f, 20, 0.5f},     // never below half
+             Case{0.5f, 4, 0.625f},    // plenty to spare: a step up
+             Case{0.625f, 6, 0.625f},  // within the band: kept
+             Case{1, 3, 1},            // already full size
+         }) {
+        SCOPED_TRACE(testing::Message() << c.scale << " at " << c.ms << " ms");
+        EXPECT_FLOAT_EQ(Renderer::NextRenderScale(c.scale, c.ms / 1000), c.next);
+    }
+}
