@@ -306,7 +306,8 @@ void Renderer::AdaptRenderScale(double frameSeconds) {
 
 float Renderer::NextRenderScale(float scale, double averageSeconds) {
     constexpr float kStep = 0.125f, kLowest = 0.5f;
-    const double budget = 1.0 / kTargetFps;
+    // A tenth of the frame is kept spare, so that a busier moment stays above the target.
+    const double budget = 0.9 / kTargetFps;
     if (averageSeconds > budget && scale > kLowest) {
         // Down in proportion to the overrun, in whole steps and at least one: a start at full
         // size on a slow device settles at once instead of after seconds of slow frames.
@@ -315,7 +316,7 @@ float Renderer::NextRenderScale(float scale, double averageSeconds) {
         return std::max(kLowest, std::min(stepped, scale - kStep));
     }
     // Back up a step at a time while there is plenty to spare.
-    if (averageSeconds < budget * 0.6 && scale < 1) return std::min(1.f, scale + kStep);
+    if (averageSeconds < 0.6 / kTargetFps && scale < 1) return std::min(1.f, scale + kStep);
     return scale;
 }
 

@@ -93,8 +93,8 @@ public:
     bool autoRenderScale = true;
     static constexpr int kTargetFps = 120;
     // The scale after half a second of frames that took `averageSeconds` each at `scale`:
-    // lower (in steps of 1/8, to 1/2) when they miss 1/kTargetFps, a step higher when they
-    // take under 60 % of it.
+    // lower (in steps of 1/8, to 1/2) when they take over 90 % of 1/kTargetFps, a step higher
+    // when they take under 60 % of it.
     static float NextRenderScale(float scale, double averageSeconds);
 
     const FrameStats& LastFrame() const { return stats_; }

@@ -24,24 +24,30 @@ uniform vec3 uGround;
 uniform vec4 uRim;
 uniform vec3 uEye;
 out vec2 vUv;
+#ifdef RECEIVE_SHADOWS
 out vec3 vAmbient;  // ambient and rim
 out vec3 vDirect;   // the sun's share, before shadowing
-#ifdef RECEIVE_SHADOWS
 out vec4 vShadow;
+#else
+out vec3 vLight;  // all of it: with nothing to shadow, one colour to interpolate per pixel
 #endif
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
     vec3 n = normalize(aNormalMat * aNormal);
     float ndl = max(dot(n, uLightDir), 0.0);
-    vAmbient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     if (uRim.a > 0.0) {
         float rim = 1.0 - max(dot(n, normalize(uEye - w.xyz)), 0.0);
-        vAmbient += uRim.rgb * (rim * rim * uRim.a);
+        ambient += uRim.rgb * (rim * rim * uRim.a);
     }
-    vDirect = uLightColor * ndl;
+    vec3 direct = uLightColor * ndl;
     vUv = aUv;
 #ifdef RECEIVE_SHADOWS
+    vAmbient = ambient;
+    vDirect = direct;
     vShadow = uShadowMat * w;
+#else
+    vLight = ambient + direct;
 #endif
     gl_Position = uViewProj * w;
 }
@@ -49,13 +55,13 @@ void main() {
 
 inline constexpr const char* kLitFragment = R"(
 in vec2 vUv;
-in vec3 vAmbient;
-in vec3 vDirect;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform vec3 uEmission;
 out vec4 fragColor;
 #ifdef RECEIVE_SHADOWS
+in vec3 vAmbient;
+in vec3 vDirect;
 in vec4 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
@@ -69,6 +75,8 @@ float Shadow() {
     s += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z));
     return 1.0 - uShadowStrength * (1.0 - s * 0.25);
 }
+#else
+in vec3 vLight;
 #endif
 void main() {
     vec4 base = uColor;
@@ -78,7 +86,7 @@ void main() {
 #ifdef RECEIVE_SHADOWS
     vec3 light = vAmbient + vDirect * Shadow();
 #else
-    vec3 light = vAmbient + vDirect;
+    vec3 light = vLight;
 #endif
     fragColor = vec4(base.rgb * light + uEmission, base.a);
 }

@@ -1,13 +1,15 @@
 // The event bus against a boost::signals2 signal of the same three slots, in one run; loading
 // a level (instantiate, initialise, navmesh) and one frame of level 3 with the player walking;
 // frames of levels 5 and 8 with and without the player's view wedge (a trigger), frames with
-// 8 and 100 guards with and without their view cones, and the per-frame canvas lookup against
-// a walk over the whole scene.
+// 8 and 100 guards with and without their view cones, the per-frame canvas lookup against
+// a walk over the whole scene, and the frames per second of every level in a window against a
+// fixed anchor scene.
 
 #include <benchmark/benchmark.h>
 
 #include <boost/signals2/signal.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,12 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/sensor/FOVCollider.h"
 #include "engine/ui/Canvas.h"
@@ -183,15 +191,56 @@ double RenderScaleOf(const R& r) {
         return 1;
 }
 
-// Frames per second of level `n` drawn in a 540 x 960 window, the player walking, against the
-// 120 frames a second the game should reach there. Under a virtual display with Mesa's software
-// renderer on two threads, as a weak phone:
+// The anchor of the level rows: frames per second of a fixed scene (a floor and 100 lit boxes
+// in four materials, the interface empty, the render scale at 1) in the same kind of window,
+// measured just before each row. A busy or slow machine shows as a low anchor, not as a slow
+// level; the game's own changes leave it alone.
+double AnchorFps() {
+    Runtime rt;
+    Renderer& renderer = rt.Get<Renderer>();
+    if (!renderer.OpenWindow({540, 960, false, "Tiptoe bench anchor"})) return 0;
+    renderer.autoRenderScale = false;
+    auto floor = SceneObject::Create("Floor");
+    floor->GetTransform()->SetLocalScale({2, 1, 2});
+    floor->AddComponent<MeshFilter>()->mesh = primitives::Plane();
+    floor->AddComponent<MeshRenderer>()->sharedMaterials = {Material::Create("Lit")};
+    std::shared_ptr<Material> palette[4];
+    for (int i = 0; i < 4; ++i) {
+        palette[i] = Material::Create("Lit");
+        palette[i]->SetColor("_Color", {0.3f + 0.15f * i, 0.5f, 0.7f - 0.1f * i, 1});
+    }
+    for (int i = 0; i < 100; ++i) {
+        SceneObject* o = SceneObject::Create("Box");
+        o->GetTransform()->SetPosition({float(i % 10) * 1.1f - 5, 0.5f, float(i / 10) * 1.1f - 6});
+        o->GetTransform()->SetLocalScale({0.8f, 0.8f, 0.8f});
+        o->AddComponent<MeshFilter>()->mesh = primitives::Box();
+        o->AddComponent<MeshRenderer>()->sharedMaterials = {palette[i % 4]};
+    }
+    SceneObject* cam = SceneObject::Create("Camera");
+    cam->GetTransform()->SetPosition({0, 17, -13});
+    cam->GetTransform()->SetEulerAngles({50, 0, 0});
+    cam->AddComponent<Camera>();
+    SceneObject::Create("Sun")->AddComponent<Light>()->GetTransform()->SetEulerAngles({50, 30, 0});
+    for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);
+    constexpr int kFrames = 240;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) rt.Step(1.f / 60);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return kFrames / took.count();
+}
+
+// Frames per second of level `n` drawn in a 540 x 960 window, the player walking, interface and
+// advert banner on, against the 120 frames a second the game should reach there, with the
+// anchor beside it. Under a virtual display with Mesa's software renderer on two threads, as a
+// weak phone:
 //   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" bench_game --benchmark_filter=LevelFps
 void LevelFps(benchmark::State& state) {
+    const double anchor = AnchorFps();
     Log::SetConsole(false);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
     rt.GetPrefs().SetInt("LevelIndex", static_cast<int>(state.range(0)));
+    rt.GetPrefs().SetInt("TutorialWasShown", 1);  // a returning player: no how-to card
     Renderer& renderer = rt.Get<Renderer>();
     if (!renderer.OpenWindow({540, 960, false, "Tiptoe bench"})) {
         state.SkipWithError("no display");
@@ -211,13 +260,14 @@ void LevelFps(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["targetFps"] = 120;
+    state.counters["anchorFps"] = anchor;
     state.counters["draws"] = renderer.LastFrame().drawCalls;
     state.counters["triangles"] = renderer.LastFrame().triangles;
     state.counters["scale"] = RenderScaleOf(renderer);
 }
 BENCHMARK(LevelFps)
     ->ArgName("level")
-    ->DenseRange(1, 8)
+    ->DenseRange(1, 30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

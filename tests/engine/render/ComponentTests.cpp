@@ -190,8 +190,8 @@ TEST(Renderer, RenderScaleFollowsTheMeasuredFrameTime) {
     };
     for (const Case& c : {
              Case{1, 14, 0.5f},        // far over: straight down, not one step a half second
-             Case{1, 9, 0.875f},       // a little over: one step
-             Case{0.75f, 10, 0.625f},  // proportional, in whole steps
+             Case{1, 8, 0.875f},       // just over the 7.5 ms kept as the limit: one step
+             Case{0.75f, 9, 0.625f},   // proportional, in whole steps
              Case{0.5f, 20, 0.5f},     // never below half
              Case{0.5f, 4, 0.625f},    // plenty to spare: a step up
              Case{0.625f, 6, 0.625f},  // within the band: kept
