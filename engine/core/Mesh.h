@@ -28,11 +28,18 @@ public:
     std::vector<Vector2> uv;
     // Triangles as vertex indices, three per triangle, one list per sub-mesh (material slot).
     std::vector<std::vector<std::uint32_t>> subMeshes{{}};
+    // A coarser copy with the same sub-meshes, drawn in its place where the mesh covers fewer
+    // than lodPixels pixels across on screen: the small parts of a character have as many
+    // triangles as a big ball, and a software renderer pays for each one.
+    std::shared_ptr<Mesh> lod;
+    float lodPixels = 0;
 
     void Clear();
     void SetVertices(std::vector<Vector3> v);
     void SetTriangles(std::vector<std::uint32_t> triangles, int subMesh = 0);
-    const std::vector<std::uint32_t>& Triangles(int subMesh = 0) const { return subMeshes.at(subMesh); }
+    const std::vector<std::uint32_t>& Triangles(int subMesh = 0) const {
+        return subMeshes.at(subMesh);
+    }
     int SubMeshCount() const { return static_cast<int>(subMeshes.size()); }
     // Area-weighted smooth normals from the triangles.
     void RecalculateNormals();

@@ -94,6 +94,19 @@ void Cap(Builder& b, int segments, float radius, float y, bool up) {
     }
     for (int s = 0; s < segments; ++s) b.Triangle(centre, rim[s], rim[s + 1]);
 }
+
+// Round shapes under this many pixels across are drawn with 8 segments and 6 rings, which
+// look the same there.
+constexpr float kLodPixels = 16;
+
+std::shared_ptr<Mesh> WithLod(std::shared_ptr<Mesh> mesh, std::shared_ptr<Mesh> coarse) {
+    if (coarse->vertices.size() < mesh->vertices.size()) {
+        mesh->lod = std::move(coarse);
+        mesh->lodPixels = kLodPixels;
+    }
+    return mesh;
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> Box() {
@@ -116,11 +129,12 @@ std::shared_ptr<Mesh> Box() {
 }
 
 std::shared_ptr<Mesh> Sphere(int segments, int rings) {
-    return LatLong("Sphere", segments, rings, 0.5f, 0);
+    return WithLod(LatLong("Sphere", segments, rings, 0.5f, 0), LatLong("Sphere", 8, 6, 0.5f, 0));
 }
 
 std::shared_ptr<Mesh> Capsule(int segments, int rings) {
-    return LatLong("Capsule", segments, rings, 0.5f, 0.5f);
+    return WithLod(LatLong("Capsule", segments, rings, 0.5f, 0.5f),
+                   LatLong("Capsule", 8, 6, 0.5f, 0.5f));
 }
 
 std::shared_ptr<Mesh> Cylinder(int segments) {

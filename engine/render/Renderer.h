@@ -124,7 +124,7 @@ private:
     void ReleaseGl();
     GpuMesh* Upload(Mesh& mesh);
     void SweepMeshes();
-    void CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
+    void CollectDraws(Camera* camera, int height, std::vector<DrawItem>& opaque,
                       std::vector<DrawItem>& transparent);
     void RenderShadows(Camera* camera, Light* light);
     void RenderCamera(Camera* camera, Light* light, int width, int height, GLuint fbo);

@@ -57,11 +57,14 @@ float BackdropOrder(const Vector3& eye, const Vector3& forward, const Vector3& c
 
 }  // namespace
 
-void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
+void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& opaque,
                             std::vector<DrawItem>& transparent) {
     const Vector3 eye = camera->GetTransform()->Position();
     const Vector3 forward = camera->GetTransform()->Forward();
-    const Frustum frustum(camera->ProjectionMatrix() * camera->ViewMatrix());
+    const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+    const Frustum frustum(viewProj);
+    // Pixels across per world unit at clip depth w = 1 (perspective divides by w, ortho has 1).
+    const float pixelsPerUnit = camera->ProjectionMatrix()[1][1] * static_cast<float>(height) / 2;
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!Visible(r, camera->cullingMask)) continue;
         MeshFilter* filter = r->GetComponent<MeshFilter>();
@@ -75,6 +78,14 @@ void Renderer::CollectDraws(Camera* camera, std::vector<DrawItem>& opaque,
         const Vector3 reach = glm::abs(axes[0]) * g->extents.x + glm::abs(axes[1]) * g->extents.y +
                               glm::abs(axes[2]) * g->extents.z;
         if (!frustum.Overlaps(centre, reach)) continue;
+        Mesh* source = filter->mesh.get();
+        if (source->lod && source->lod->SubMeshCount() == source->SubMeshCount()) {
+            const float w = (viewProj * glm::vec4(centre, 1)).w;
+            const float size = 2 * std::max({reach.x, reach.y, reach.z});
+            const float across = size * pixelsPerUnit / std::max(w, 1e-4f);
+            if (across < source->lodPixels)
+                if (GpuMesh* coarse = Upload(*source->lod)) g = coarse;
+        }
         const bool backdrop = glm::length(reach) > kBackdropReach;
         const float depth = glm::dot(centre - eye, forward);
         for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
@@ -223,7 +234,7 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
     if (camera->clearFlags != Camera::ClearFlags::Nothing) glClear(clear);
 
     std::vector<DrawItem> opaque, transparent;
-    CollectDraws(camera, opaque, transparent);
+    CollectDraws(camera, height, opaque, transparent);
 
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     const Vector3 eye = camera->GetTransform()->Position();

@@ -234,6 +234,27 @@ TEST_F(RendererDisplay, RewrittenMeshesAreUploadedAgainAndBadOnesSkipped) {
     rt_->Step(1 / 60.f);
 }
 
+TEST_F(RendererDisplay, SmallRoundShapesAreDrawnWithTheirCoarseCopy) {
+    AddCameraAndSun();  // about 10 units from the origin
+    auto sphere = primitives::Sphere();
+    ASSERT_TRUE(sphere->lod);
+    const int full = static_cast<int>(sphere->Triangles().size() / 3);
+    const int coarse = static_cast<int>(sphere->lod->Triangles().size() / 3);
+    ASSERT_LT(coarse, full);
+    MeshRenderer* r = AddObject("Ball", sphere, Lit({1, 0, 0, 1}), {0, 0, 0});
+    struct Case {
+        float size;
+        bool small;
+    };
+    // 1 unit is about 80 pixels across on this 960-pixel-high target; 0.1 about 8.
+    for (Case c : {Case{1, false}, Case{0.1f, true}, Case{0.5f, false}}) {
+        SCOPED_TRACE(c.size);
+        r->GetTransform()->SetLocalScale(Vector3(c.size));
+        rt_->Step(1 / 60.f);
+        EXPECT_EQ(renderer_->LastFrame().triangles, c.small ? coarse : full);
+    }
+}
+
 TEST_F(RendererDisplay, ParticlesAreDrawnAndTexturesOutliveTheContext) {
     Camera* camera = AddCameraAndSun();
     SceneObject* fx = SceneObject::Create("fx");
