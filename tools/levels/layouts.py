@@ -73,7 +73,7 @@ LEVELS = {
     16: {"name": "The Gardener", "idea": "a hunter who chases anyone, hedges for cover",
          "chapter": "garden", "size": (8, 12), "player": (0, -5),
          "blocks": [(-2, 1, 2, 0.8), (2, 1, 2, 0.8)],
-         "guards": [("Patroller", [(-3.2, -1.5), (3.2, -1.5)], 90), ("Hunter", [(-3, 2.5), (3, 2.5)], 90)], "view": (6.5, 90),
+         "guards": [("Patroller", [(-3, 2.5), (3, 2.5)], 90), ("Hunter", [(3.2, -0.5), (-3.2, -0.5)], -90)], "view": (6.5, 90),
          "steps": ["Barrel"], "objects": [("Barrel", 0, 5)], "places": [("Barrel", -3, -3.5)]},
     17: {"name": "Open Lawn", "idea": "a shooter covering open ground",
          "chapter": "garden", "size": (8, 12), "player": (0, -5),
