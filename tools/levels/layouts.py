@@ -55,7 +55,7 @@ LEVELS = {
     13: {"name": "Side Rooms", "idea": "objects and places behind doors",
          "chapter": "warehouse", "size": (10, 12), "player": (0, -5),
          "walls": [("z", -2, -6, 6, [2]), ("z", 2, -6, 6, [-2])],
-         "guards": [("Patroller", [(3.5, -4.5), (3.5, 3.5)], 0), ("Patroller", [(1.2, -1.6), (-1.2, 1.6)], -37)],
+         "guards": [("Patroller", [(3.5, 3.5), (3.5, -4.5)], 180), ("Patroller", [(1.2, -1.6), (-1.2, 1.6)], -37)],
          "steps": ["Crate"], "objects": [("Crate", -4, 2)], "places": [("Crate", 4, -2)]},
     14: {"name": "Signal Plate", "idea": "an activator plate lights up once both places are filled",
          "chapter": "warehouse", "size": (8, 12), "player": (0, -5),
