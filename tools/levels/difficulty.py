@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Plays every level with the careful and the careless bot over seeds 1-5 and writes the
+"""Plays every level with the careful and the careless bot over seeds 1-5, each from a first
+start (the how-to card shows) and as a returning player, and writes the
 difficulty table docs/levels.md.
 
 A level is fair when the careful bot wins it with at least one seed, and needs care (from level
@@ -33,10 +34,16 @@ def parse_levels(text):
     return out
 
 
-def play(tiptoe, assets, level, seed, careless, frames):
+# A first start shows the how-to card before the level runs; a returning player has seen it.
+# The two start the level's clock on different frames, so a level is played both ways.
+STARTS = {"first": [], "returning": ["--pref", "TutorialWasShown=1"]}
+
+
+def play(tiptoe, assets, level, seed, careless, frames, start):
     with tempfile.TemporaryDirectory() as data:
         cmd = [tiptoe, "--headless", "--frames", str(frames), "--seed", str(seed),
-               "--data-dir", data, "--assets", assets, "--pref", f"LevelIndex={level}", "--autoplay"]
+               "--data-dir", data, "--assets", assets, "--pref", f"LevelIndex={level}",
+               *STARTS[start], "--autoplay"]
         if careless:
             cmd.append("careless")
         run = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
@@ -63,23 +70,30 @@ def main():
     ap.add_argument("--frames", type=int, default=7200)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "levels.md"))
+    ap.add_argument("--starts", default="first,returning",
+                    help="comma list of first (the how-to card shows) and returning")
     ap.add_argument("--check", action="store_true", help="exit 1 when a level is trivial or impossible")
     args = ap.parse_args()
     levels, seeds = parse_levels(args.levels), parse_levels(args.seeds)
+    starts = args.starts.split(",")
+    for start in starts:
+        if start not in STARTS:
+            ap.error(f"--starts: unknown start '{start}' (first, returning)")
+    runs = [(seed, start) for start in starts for seed in seeds]
 
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for level in levels:
-            for seed in seeds:
+            for seed, start in runs:
                 for careless in (False, True):
-                    jobs[(level, seed, careless)] = pool.submit(
-                        play, args.tiptoe, args.assets, level, seed, careless, args.frames)
+                    jobs[(level, seed, start, careless)] = pool.submit(
+                        play, args.tiptoe, args.assets, level, seed, careless, args.frames, start)
     results = {k: f.result() for k, f in jobs.items()}
 
     rows, faults = [], []
     for level in levels:
-        careful = [results[(level, s, False)] for s in seeds]
-        careless = [results[(level, s, True)] for s in seeds]
+        careful = [results[(level, s, st, False)] for s, st in runs]
+        careless = [results[(level, s, st, True)] for s, st in runs]
         wins = [r for r in careful if r["won"]]
         best = min(wins, key=lambda r: (r["seconds"], r["lives"])) if wins else None
         # A careless run still going at the end proves nothing either way.
@@ -88,7 +102,7 @@ def main():
         guards, steps = describe(args.assets, level)
         info = LEVELS.get(level, {})
         rows.append("| {} | {} | {} | {} | {} | {}/{} | {} | {} | {}–{} |".format(
-            level, info.get("name", ""), info.get("idea", ""), guards, steps, len(wins), len(seeds),
+            level, info.get("name", ""), info.get("idea", ""), guards, steps, len(wins), len(runs),
             f"{best['seconds']} s" if best else "–", best["lives"] if best else "–",
             min(careless_lives, default="?"), max(careless_lives, default="?")))
         if not wins:
@@ -101,8 +115,9 @@ def main():
     seeds_text = f"{seeds[0]}–{seeds[-1]}" if len(seeds) > 1 else str(seeds[0])
     with open(args.out, "w") as f:
         f.write("# Levels\n\n")
-        f.write("Made by `tools/levels/difficulty.py` (both bots, seeds " + seeds_text + ", "
-                f"{args.frames} frames a run); remake it after any change to a level or a guard.\n")
+        f.write("Made by `tools/levels/difficulty.py` (both bots, seeds " + seeds_text + ", each "
+                f"from a {' and a '.join(starts)} start, {args.frames} frames a run); remake it "
+                "after any change to a level or a guard.\n")
         f.write("The careful bot (`--autoplay`) waits out view cones and runs from a chase; the "
                 "careless one (`--autoplay careless`) walks the shortest way and ignores the guards.\n\n")
         f.write("| level | name | introduces | guards | steps | careful wins | careful best time | "
