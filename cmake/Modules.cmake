@@ -1,6 +1,12 @@
 # tiptoe_module(NAME FOLDER dir [DEPS modules...] [LIBS libraries...])
 #   An OBJECT library engine_NAME from every .cpp under dir. A folder without sources yet is
 #   skipped, so modules appear as their folders fill.
+#   Its sources see only engine/ (a staged include folder holding nothing else), so an engine
+#   file that includes the game or the tools does not compile.
+# tiptoe_game_floor(NAME [DEPS floors...])
+#   An OBJECT library game_NAME from game/NAME/. A game floor sees engine/ and the game folders
+#   of the floors below it (DEPS, and theirs) and nothing else: an include that reaches up a
+#   floor does not compile. scripts/check-layers.py reads these calls for the same rule.
 # tiptoe_link(TARGET modules...)
 #   Links the objects of the modules and of everything they depend on into TARGET.
 function(tiptoe_module name)
@@ -11,7 +17,8 @@ function(tiptoe_module name)
     return()
   endif()
   add_library(tiptoe_${name} OBJECT ${sources})
-  target_include_directories(tiptoe_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  tiptoe_staged_includes(dir engine engine)
+  target_include_directories(tiptoe_${name} PUBLIC ${dir})
   target_link_libraries(tiptoe_${name} PUBLIC ${M_LIBS})
   foreach(dep IN LISTS M_DEPS)
     if(TARGET tiptoe_${dep})
@@ -19,6 +26,50 @@ function(tiptoe_module name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY TIPTOE_MODULES ${name})
+endfunction()
+
+# A folder under the build tree that holds links to the given source folders only, to be the
+# include root of a target that may see just those.
+function(tiptoe_staged_includes out stage)
+  set(root ${CMAKE_BINARY_DIR}/floors/${stage})
+  # Links left from an earlier configure that this one no longer wants go (only the links:
+  # nothing here ever follows one into the sources).
+  file(GLOB_RECURSE old LIST_DIRECTORIES true ${root}/*)
+  foreach(link IN LISTS old)
+    file(RELATIVE_PATH folder ${root} ${link})
+    if(IS_SYMLINK ${link} AND NOT folder IN_LIST ARGN)
+      file(REMOVE ${link})
+    endif()
+  endforeach()
+  foreach(folder IN LISTS ARGN)
+    if(NOT IS_SYMLINK ${root}/${folder})
+      get_filename_component(parent ${root}/${folder} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+function(tiptoe_game_floor name)
+  cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
+  set(deps "")
+  foreach(dep IN LISTS F_DEPS)
+    list(APPEND deps game_${dep})
+  endforeach()
+  tiptoe_module(game_${name} FOLDER game/${name} DEPS ${deps} ${TIPTOE_GAME_ENGINE_DEPS})
+  tiptoe_closure(below ${deps})
+  set(seen game/${name})
+  foreach(m IN LISTS below)
+    if(m MATCHES "^game_(.+)$")
+      list(APPEND seen game/${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(TARGET tiptoe_game_${name})
+    tiptoe_staged_includes(dir game_${name} ${seen})
+    target_include_directories(tiptoe_game_${name} PRIVATE ${dir})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TIPTOE_GAME_FLOORS game_${name})
 endfunction()
 
 function(tiptoe_closure out)

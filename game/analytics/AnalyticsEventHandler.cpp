@@ -6,7 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "game/analytics/AnalyticsEventManager.h"
 #include "game/core/EventManager.h"
-#include "game/core/LevelController.h"
+#include "game/level/LevelController.h"
 #include "game/shop/ShopPanel.h"
 
 namespace game {

@@ -12,7 +12,7 @@ class Animator;
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
-#include "game/guards/AnimationCurve.h"
+#include "game/core/AnimationCurve.h"
 
 namespace game {
 

@@ -22,7 +22,7 @@ class splineMove;
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
-#include "game/guards/AnimationCurve.h"
+#include "game/core/AnimationCurve.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/screens/LivePanel.h"
 
 namespace game {

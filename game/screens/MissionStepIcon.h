@@ -7,7 +7,7 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 namespace engine {
 class Animator;

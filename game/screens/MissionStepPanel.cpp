@@ -7,7 +7,7 @@
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
-#include "game/core/Level.h"
+#include "game/level/Level.h"
 #include "game/screens/MissionStepIcon.h"
 
 namespace game {

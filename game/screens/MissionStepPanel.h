@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 namespace engine {
 class AudioClip;

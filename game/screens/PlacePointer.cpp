@@ -16,7 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"

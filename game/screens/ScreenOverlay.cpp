@@ -4,7 +4,7 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
-#include "game/screens/FormattedText.h"
+#include "game/core/FormattedText.h"
 #include "game/shop/CoinsForAdsManager.h"
 
 namespace game {

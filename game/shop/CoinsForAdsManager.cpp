@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "game/screens/FormattedText.h"
+#include "game/core/FormattedText.h"
 #include "game/shop/FlyingCoinsManager.h"
 #include "game/shop/ShopEvents.h"
 #include "game/shop/ShopPanel.h"

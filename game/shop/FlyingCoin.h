@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
-#include "game/guards/AnimationCurve.h"
+#include "game/core/AnimationCurve.h"
 
 namespace engine {
 class Transform;

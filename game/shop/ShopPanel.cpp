@@ -15,7 +15,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameController.h"
+#include "game/core/EventManager.h"
+#include "game/level/GameController.h"
 #include "game/player/CharacterMover.h"
 #include "game/shop/ItemsPanel.h"
 #include "game/shop/ScinController.h"
@@ -104,6 +105,8 @@ void ShopPanel::Save() {
 // --- Screen --------------------------------------------------------------------------------
 
 void ShopPanel::Awake() {
+    if (EventManager* bus = EventManager::Instance())
+        bus->AddListener("OnLevelLoaded", {this, &ShopPanel::DressCharacter});
     for (size_t i = 0; i < merch.size(); ++i) {
         ItemsPanel* panel = merch[i].itemsPanel.Get();
         if (!panel) continue;
@@ -163,9 +166,21 @@ void ShopPanel::UpdateButtons() {
     }
 }
 
-void ShopPanel::UpdateCamera(float /*smoothness*/) {
+// A new level brings a new character: it wears what the shop has selected (every skin controller
+// under it listens to the pages of its category), and the shop's light is this scene's light.
+void ShopPanel::DressCharacter() {
     GameController* game = GameController::Instance();
-    CharacterMover* mover = game ? game->CurrentCharacterMover.Get() : nullptr;
+    character_ = game ? game->CurrentCharacterMover : engine::Ref<CharacterMover>();
+    std::vector<ScinController*> controllers;
+    if (CharacterMover* mover = character_.Get())
+        controllers = mover->GetComponentsInChildren<ScinController>(true);
+    UpdateEvents(controllers);
+    sunLight = engine::FindObjectOfType<engine::Light>();
+    ResetMerch();
+}
+
+void ShopPanel::UpdateCamera(float /*smoothness*/) {
+    CharacterMover* mover = character_.Get();
     if (!mover) return;
     engine::Transform* character = mover->GetTransform();
     const engine::Vector3 target = character->Position();

@@ -32,6 +32,7 @@ class Text;
 
 namespace game {
 
+class CharacterMover;
 class ItemsPanel;
 class ScinController;
 class ShopItem;
@@ -108,6 +109,9 @@ public:
     void UpdateButtons();
     void UpdateCamera(float smoothness = 0);
     void UpdateEvents(const std::vector<ScinController*>& allScinComponents);
+    // Runs on "OnLevelLoaded" (registered in Awake): dresses the level's character in the
+    // selection and takes the level's light as the shop's.
+    void DressCharacter();
     void Activate();
     void Disactivate();
     void ShopItemActivated(ShopItem* item);
@@ -119,7 +123,8 @@ public:
     int PageOf(const ShopItem* item) const;
 
     void Reflect(engine::FieldVisitor& v) override;
-    // Shows the page picked in the template and scrolls every page to its top.
+    // Shows the page picked in the template, scrolls every page to its top and listens for
+    // the levels that load.
     void Awake() override;
     // Loads the shop, shows page 0 and applies every page's selection.
     void Start() override;
@@ -137,6 +142,7 @@ private:
     int pendingCoins_ = 0;
     bool isActive_ = false;
     bool loaded_ = false;
+    engine::Ref<CharacterMover> character_;  // the loaded level's, set on "OnLevelLoaded"
 };
 
 }  // namespace game

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
-#include "game/guards/AnimationCurve.h"
+#include "game/core/AnimationCurve.h"
 
 namespace engine {
 class Button;

@@ -31,8 +31,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
-#include "game/core/LevelController.h"
+#include "game/level/GameController.h"
+#include "game/level/LevelController.h"
 
 using namespace engine;
 

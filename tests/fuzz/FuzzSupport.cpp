@@ -18,7 +18,7 @@
 #include "engine/input/InputTimeline.h"
 #include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavMeshWorld.h"
-#include "game/core/Level.h"
+#include "game/level/Level.h"
 
 namespace fuzz {
 

@@ -9,7 +9,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"

@@ -14,7 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 using namespace engine;
 using namespace engine::ads;

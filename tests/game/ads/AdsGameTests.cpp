@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 using namespace engine;
 using namespace engine::ads;

@@ -11,7 +11,7 @@
 #include "game/analytics/AnalyticsEventHandler.h"
 #include "game/analytics/AnalyticsEventManager.h"
 #include "game/core/EventManager.h"
-#include "game/core/LevelController.h"
+#include "game/level/LevelController.h"
 #include "game/shop/ShopPanel.h"
 
 using namespace engine;

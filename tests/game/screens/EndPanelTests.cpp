@@ -11,7 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/screens/FailPanel.h"
 #include "game/screens/PausePanel.h"
 #include "tests/game/screens/HandAdProvider.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/JoystickMover.h"
 #include "game/screens/AdaptIphoneX.h"

@@ -9,7 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
-#include "game/screens/FormattedText.h"
+#include "game/core/FormattedText.h"
 #include "game/screens/WinPanel.h"
 #include "game/shop/CoinsForAdsManager.h"
 #include "game/shop/ShopPanel.h"

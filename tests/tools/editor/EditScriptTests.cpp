@@ -11,7 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/BoxCollider.h"
-#include "game/core/Level.h"
+#include "game/level/Level.h"
 #include "tools/editor/EditScript.h"
 #include "tools/editor/EditorSession.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/spline/PathManager.h"
-#include "game/core/Level.h"
+#include "game/level/Level.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObjectType.h"
 #include "tools/editor/EditorSession.h"

@@ -1,4 +1,4 @@
-#include "game/core/ReturnAssignment.h"
+#include "game/level/ReturnAssignment.h"
 
 #include <limits>
 

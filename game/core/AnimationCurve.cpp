@@ -1,4 +1,4 @@
-#include "game/guards/AnimationCurve.h"
+#include "game/core/AnimationCurve.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/core/Level.h"
+#include "game/level/Level.h"
 
 #include "engine/core/Reflection.h"
 #include "engine/nav/Base64.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/Runtime.h"
 #include "game/core/EventManager.h"
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 using namespace engine;
 using namespace game;

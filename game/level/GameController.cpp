@@ -1,4 +1,4 @@
-#include "game/core/GameController.h"
+#include "game/level/GameController.h"
 
 #include <algorithm>
 
@@ -18,20 +18,18 @@
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
-#include "game/core/Level.h"
-#include "game/core/LevelController.h"
-#include "game/core/ReturnAssignment.h"
 #include "game/guards/CharacterAI.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/guards/Shooter.h"
+#include "game/level/Level.h"
+#include "game/level/LevelController.h"
+#include "game/level/ReturnAssignment.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
 #include "game/player/Holder.h"
 #include "game/player/JoystickMover.h"
-#include "game/shop/ScinController.h"
-#include "game/shop/ShopPanel.h"
 
 namespace game {
 
@@ -226,7 +224,6 @@ void GameController::WireLevel(Level* level) {
     IsLevelLoaded = true;
     UpdateVisibility(nullptr, true);
     UpdateInfo();
-    WireShop();
     if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnLevelLoaded");
 }
 
@@ -243,19 +240,6 @@ void GameController::PaintMissionPlace(HoldableObject* place) {
         }
         renderer->SetSharedMaterials(std::move(copies));
     }
-}
-
-// The new character wears what the shop has selected: every skin controller under it listens to
-// the pages of its category, and the shop's light is this scene's light.
-void GameController::WireShop() {
-    ShopPanel* shop = ShopPanel::Instance();
-    if (!shop) return;
-    std::vector<ScinController*> controllers;
-    if (CurrentCharacterMover)
-        controllers = CurrentCharacterMover->GetComponentsInChildren<ScinController>(true);
-    shop->UpdateEvents(controllers);
-    shop->sunLight = engine::FindObjectOfType<engine::Light>();
-    shop->ResetMerch();
 }
 
 void GameController::ConnectPlayer() {

@@ -6,9 +6,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
-#include "game/core/Level.h"
-#include "game/core/LevelController.h"
-#include "game/screens/FormattedText.h"
+#include "game/level/Level.h"
+#include "game/level/LevelController.h"
+#include "game/core/FormattedText.h"
 
 using namespace engine;
 using namespace game;

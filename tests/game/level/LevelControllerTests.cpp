@@ -9,8 +9,8 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "game/core/EventManager.h"
-#include "game/core/Level.h"
-#include "game/core/LevelController.h"
+#include "game/level/Level.h"
+#include "game/level/LevelController.h"
 
 using namespace engine;
 using namespace game;

@@ -109,7 +109,6 @@ private:
     void PaintMissionPlace(HoldableObject* place);
     void ConnectPlayer();
     void FrameRoom(engine::FollowCamera& camera) const;
-    void WireShop();
 
     int livesCount = 0;
     std::vector<std::shared_ptr<engine::Material>> instantiatedMaterials;

@@ -1,4 +1,4 @@
-#include "game/core/LevelController.h"
+#include "game/level/LevelController.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,8 +11,8 @@
 #include "engine/core/Template.h"
 #include "game/core/CompositeFormat.h"
 #include "game/core/EventManager.h"
-#include "game/core/Level.h"
-#include "game/screens/FormattedText.h"
+#include "game/level/Level.h"
+#include "game/core/FormattedText.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/screens/FormattedText.h"
+#include "game/core/FormattedText.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
-#include "game/core/ReturnAssignment.h"
+#include "game/level/ReturnAssignment.h"
 #include "game/player/HoldableObject.h"
 
 using namespace engine;
