@@ -6,6 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "game/analytics/AnalyticsEventManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/LevelController.h"
 #include "game/shop/ShopPanel.h"
 
@@ -50,7 +51,7 @@ void AnalyticsEventHandler::Start() {
                            "': the scene has no EventManager");
         return;
     }
-    bus->AddListener("OnWin", {this, &AnalyticsEventHandler::OnWin});
+    bus->AddListener(events::OnWin, {this, &AnalyticsEventHandler::OnWin});
 }
 
 void AnalyticsEventHandler::OnWin() {

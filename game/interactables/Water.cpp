@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 
 namespace game {
 
@@ -42,7 +43,7 @@ void Water::OnTriggerEnter(engine::Collider* other) {
     }
     onTriggerEnter.Invoke();
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(waterSound);
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnWaterEnter");
+    Raise(events::OnWaterEnter);
 }
 
 }  // namespace game

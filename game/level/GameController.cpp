@@ -18,6 +18,7 @@
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/guards/CharacterAI.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/guards/Shooter.h"
@@ -61,8 +62,9 @@ void GameController::Awake() {
     // Registered once for the controller's life, not at every load: a pick-up or a drop then
     // reaches the mission rules once however many levels were played.
     if (EventManager* bus = EventManager::Instance()) {
-        bus->AddListener<HolderObjectPair>("OnGetObject", this, &GameController::OnGetObject);
-        bus->AddListener<HolderObjectPair>("OnLoseObject", this, &GameController::OnLoseObject);
+        bus->AddListener<HolderObjectPair>(events::OnGetObject, this, &GameController::OnGetObject);
+        bus->AddListener<HolderObjectPair>(events::OnLoseObject, this,
+                                           &GameController::OnLoseObject);
     } else {
         engine::Log::Error("GameController on '" + GetName() + "': the scene has no EventManager");
     }
@@ -103,8 +105,7 @@ void GameController::Update() {
 
 void GameController::SetLivesCount(int value) {
     livesCount = std::clamp(value, 0, std::max(0, maxLivesCount));
-    if (EventManager* bus = EventManager::Instance())
-        bus->InvokeEvent("OnLivesCountChanged", livesCount);
+    Raise(events::OnLivesCountChanged, livesCount);
 }
 
 void GameController::LoseLife() {
@@ -112,8 +113,8 @@ void GameController::LoseLife() {
     SetLivesCount(livesCount - 1);
     EventManager* bus = EventManager::Instance();
     if (!bus) return;
-    bus->InvokeEvent("OnLoseLife");
-    if (livesCount == 0) bus->InvokeEvent("OnFail");
+    bus->InvokeEvent(events::OnLoseLife);
+    if (livesCount == 0) bus->InvokeEvent(events::OnFail);
 }
 
 void GameController::AddLife() {
@@ -122,7 +123,7 @@ void GameController::AddLife() {
 
 void GameController::Win() {
     // Listeners of "OnWin" still read the state that held before.
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnWin");
+    Raise(events::OnWin);
     GameState = GameStateType::GameFinish;
 }
 
@@ -224,7 +225,7 @@ void GameController::WireLevel(Level* level) {
     IsLevelLoaded = true;
     UpdateVisibility(nullptr, true);
     UpdateInfo();
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnLevelLoaded");
+    Raise(events::OnLevelLoaded);
 }
 
 void GameController::PaintMissionPlace(HoldableObject* place) {

@@ -11,8 +11,9 @@
 #include "engine/core/Template.h"
 #include "game/core/CompositeFormat.h"
 #include "game/core/EventManager.h"
-#include "game/level/Level.h"
+#include "game/core/Events.h"
 #include "game/core/FormattedText.h"
+#include "game/level/Level.h"
 
 namespace game {
 
@@ -72,7 +73,7 @@ void LevelController::Awake() {
         engine::Log::Error("LevelController on '" + GetName() + "': the scene has no EventManager");
         return;
     }
-    bus->AddListener("OnWin", {this, &LevelController::IterateLevel});
+    bus->AddListener(events::OnWin, {this, &LevelController::IterateLevel});
 }
 
 void LevelController::IterateLevel() {

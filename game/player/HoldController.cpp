@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/player/Holder.h"
 
 namespace game {
@@ -14,7 +15,7 @@ namespace game {
 void HoldController::Awake() {
     holder_ = GetComponent<Holder>();
     if (EventManager* bus = EventManager::Instance()) {
-        bus->AddListener("OnWin", EventManager::PlainListener(this, &HoldController::OnWin));
+        bus->AddListener(events::OnWin, EventManager::PlainListener(this, &HoldController::OnWin));
         listening_ = true;
     }
 }
@@ -24,7 +25,8 @@ void HoldController::OnDisable() {
     listening_ = false;
     try {
         if (EventManager* bus = EventManager::Instance())
-            bus->RemoveListener("OnWin", EventManager::PlainListener(this, &HoldController::OnWin));
+            bus->RemoveListener(events::OnWin,
+                                EventManager::PlainListener(this, &HoldController::OnWin));
     } catch (const std::exception&) {
         // Already gone (the bus was rebuilt); nothing to take back.
     }

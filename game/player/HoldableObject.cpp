@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/player/HoldableObjectType.h"
 
 namespace game {
@@ -124,7 +125,7 @@ void HoldableObject::SetNullInstalledObject() {
 
 void HoldableObject::WasInstalled() {
     onWasInstalled.Invoke();
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnWasInstalled", this);
+    Raise(events::OnWasInstalled, this);
 }
 
 void HoldableObject::ReturnToStartPos() {

@@ -14,6 +14,7 @@
 #include "engine/sensor/TriggerSensor.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/player/AnimatorEventReceiver.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
@@ -134,8 +135,7 @@ void Holder::PerformHold(HoldableObject* getHoldable) {
     getHoldable->Hold();
     holdingObject_ = getHoldable;
     onHold.Invoke(getHoldable);
-    if (EventManager* bus = EventManager::Instance())
-        bus->InvokeEvent("OnGetObject", HolderObjectPair{this, getHoldable});
+    Raise(events::OnGetObject, HolderObjectPair{this, getHoldable});
     PlayFeedback(holdSound);
 }
 
@@ -170,9 +170,7 @@ void Holder::PerformRelease(bool silent) {
             engine::math::LookRotation(toHolder, engine::math::Up()));
 
     onRelease.Invoke(object);
-    if (!silent)
-        if (EventManager* bus = EventManager::Instance())
-            bus->InvokeEvent("OnLoseObject", HolderObjectPair{this, object});
+    if (!silent) Raise(events::OnLoseObject, HolderObjectPair{this, object});
     holdingObject_ = nullptr;
     if (triggerSensorHandler_) triggerSensorHandler_->ForceUpdate();
     PlayFeedback(releaseSound);

@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/GameController.h"
 
 namespace game {
@@ -17,12 +18,6 @@ TIPTOE_METHOD(FailPanel, Activate);
 TIPTOE_METHOD(FailPanel, ContinueForADS);
 TIPTOE_METHOD(FailPanel, Continue);
 TIPTOE_METHOD(FailPanel, Skip);
-
-namespace {
-void Raise(const char* name) {
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent(name);
-}
-}  // namespace
 
 void FailPanel::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
@@ -37,7 +32,7 @@ void FailPanel::Reflect(engine::FieldVisitor& v) {
 
 void FailPanel::Awake() {
     if (EventManager* bus = EventManager::Instance())
-        bus->AddListener("OnLevelLoaded", {this, &FailPanel::ResetContinues});
+        bus->AddListener(events::OnLevelLoaded, {this, &FailPanel::ResetContinues});
 }
 
 void FailPanel::Activate() {
@@ -47,7 +42,7 @@ void FailPanel::Activate() {
     if (continueCount < maxContinueCount)
         StartRoutine(CountDown());
     else
-        Raise("OnGameOver");
+        Raise(events::OnGameOver);
 }
 
 engine::Routine FailPanel::CountDown() {
@@ -63,7 +58,7 @@ engine::Routine FailPanel::CountDown() {
     }
     if (countDownProgressImage) countDownProgressImage->fillAmount = 0;
     onCountDown.Invoke();
-    Raise("OnGameOver");
+    Raise(events::OnGameOver);
 }
 
 void FailPanel::ContinueForADS() {
@@ -93,7 +88,7 @@ void FailPanel::Continue() {
     waitingForAd_ = false;
     ++request_;
     if (GameController* gc = GameController::Instance()) gc->AddLife();
-    Raise("OnContinue");
+    Raise(events::OnContinue);
     ++continueCount;
 }
 
@@ -106,7 +101,7 @@ void FailPanel::GameOver() {
     StopAllRoutines();
     waitingForAd_ = false;
     ++request_;
-    Raise("OnGameOver");
+    Raise(events::OnGameOver);
 }
 
 }  // namespace game

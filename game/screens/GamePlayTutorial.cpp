@@ -3,6 +3,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/Holder.h"
@@ -21,9 +22,9 @@ void GamePlayTutorial::Reflect(engine::FieldVisitor& v) {
 
 void GamePlayTutorial::Awake() {
     if (EventManager* bus = EventManager::Instance()) {
-        auto removeGet =
-            bus->AddListener<HolderObjectPair>("OnGetObject", this, &GamePlayTutorial::OnGetObject);
-        auto removeInstall = bus->AddListener<HoldableObject*>("OnWasInstalled", this,
+        auto removeGet = bus->AddListener<HolderObjectPair>(events::OnGetObject, this,
+                                                            &GamePlayTutorial::OnGetObject);
+        auto removeInstall = bus->AddListener<HoldableObject*>(events::OnWasInstalled, this,
                                                                &GamePlayTutorial::OnInstallObject);
         removeEvents = [removeGet, removeInstall] {
             removeGet();

@@ -5,6 +5,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/GameController.h"
 #include "game/screens/LivePanel.h"
 
@@ -31,7 +32,7 @@ void LivesPanel::Awake() {
             if (LivePanel* copy = engine::Instantiate(livePanelTemplate.Get(), own))
                 livePanels.push_back(copy);
     if (EventManager* bus = EventManager::Instance())
-        bus->AddListener<int>("OnLivesCountChanged", this, &LivesPanel::UpdateLivesCount);
+        bus->AddListener<int>(events::OnLivesCountChanged, this, &LivesPanel::UpdateLivesCount);
     if (gc && gc->IsLevelLoaded) UpdateLivesCount(gc->LivesCount());
 }
 

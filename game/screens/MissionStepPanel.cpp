@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/Level.h"
 #include "game/screens/MissionStepIcon.h"
 
@@ -25,7 +26,7 @@ void MissionStepPanel::Awake() {
     GameController* gc = GameController::Instance();
     if (gc && !gc->MissionDict.empty()) Init(gc->MissionDict);
     if (EventManager* bus = EventManager::Instance())
-        bus->AddListener("OnLevelLoaded", {this, &MissionStepPanel::OnLevelLoaded});
+        bus->AddListener(events::OnLevelLoaded, {this, &MissionStepPanel::OnLevelLoaded});
 }
 
 void MissionStepPanel::OnLevelLoaded() {

@@ -4,6 +4,7 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
@@ -24,7 +25,7 @@ void ScreenOverlay::Reflect(engine::FieldVisitor& v) {
 
 void ScreenOverlay::Awake() {
     if (EventManager* bus = EventManager::Instance())
-        bus->AddListener("OnLevelLoaded", {this, &ScreenOverlay::Init});
+        bus->AddListener(events::OnLevelLoaded, {this, &ScreenOverlay::Init});
 }
 
 void ScreenOverlay::Init() {

@@ -6,6 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 
 namespace game {
 
@@ -28,7 +29,7 @@ void TutorialPanel::Start() {
     const bool shown = rt && rt->GetPrefs().GetInt(kShownKey, 0) == 1;
     if (showAlways || !shown) {
         HoldGame(true);
-        if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialStart");
+        Raise(events::OnTutorialStart);
     } else {
         Continue();
     }
@@ -41,7 +42,7 @@ void TutorialPanel::ActivateContinue() {
 
 void TutorialPanel::Continue() {
     HoldGame(false);
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnTutorialFinish");
+    Raise(events::OnTutorialFinish);
 }
 
 void TutorialPanel::OnDestroy() {

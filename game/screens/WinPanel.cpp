@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/FormattedText.h"
 #include "game/shop/CoinsForAdsManager.h"
 
@@ -70,7 +71,7 @@ void WinPanel::GetAward(int count) {
 
 void WinPanel::Finish() {
     onGetAward.Invoke();
-    if (EventManager* bus = EventManager::Instance()) bus->InvokeEvent("OnWinPanelFinish");
+    Raise(events::OnWinPanelFinish);
 }
 
 void WinPanel::GetForAds() {

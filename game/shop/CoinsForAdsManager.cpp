@@ -6,9 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "game/core/Events.h"
 #include "game/core/FormattedText.h"
 #include "game/shop/FlyingCoinsManager.h"
-#include "game/shop/ShopEvents.h"
 #include "game/shop/ShopPanel.h"
 
 namespace game {
@@ -53,7 +53,7 @@ void CoinsForAdsManager::GetCoinsForAds(int award, int coins, engine::Transform*
 
 void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyingFrom,
                                   engine::Transform* target, std::function<void()> onGetAward) {
-    RaiseShopEvent("OnStartGetAward");
+    Raise(events::OnStartGetAward);
     ShopPanel* shop = ShopPanel::Instance();
     if (shop) {
         shop->AddPendingCoins(award);
@@ -68,7 +68,7 @@ void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyin
             s->Save();
         }
         if (onGetAward) onGetAward();
-        RaiseShopEvent("OnFinishGetAward");
+        Raise(events::OnFinishGetAward);
         if (coin) coin->GetSceneObject()->SetActive(false);
     };
     auto other = [](FlyingCoin* coin) {

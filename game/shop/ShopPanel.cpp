@@ -16,11 +16,11 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/level/GameController.h"
 #include "game/player/CharacterMover.h"
 #include "game/shop/ItemsPanel.h"
 #include "game/shop/ScinController.h"
-#include "game/shop/ShopEvents.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopItemScriptable.h"
 #include "game/shop/ShopPageButton.h"
@@ -106,7 +106,7 @@ void ShopPanel::Save() {
 
 void ShopPanel::Awake() {
     if (EventManager* bus = EventManager::Instance())
-        bus->AddListener("OnLevelLoaded", {this, &ShopPanel::DressCharacter});
+        bus->AddListener(events::OnLevelLoaded, {this, &ShopPanel::DressCharacter});
     for (size_t i = 0; i < merch.size(); ++i) {
         ItemsPanel* panel = merch[i].itemsPanel.Get();
         if (!panel) continue;
@@ -216,14 +216,14 @@ void ShopPanel::Activate() {
     UpdateCamera();
     onActivate.Invoke();
     ScrollShownPageUp();  // its layout runs now that the screen is shown
-    RaiseShopEvent("OnShopOpen");
+    Raise(events::OnShopOpen);
 }
 
 void ShopPanel::Disactivate() {
     isActive_ = false;
     for (auto& page : merch) page.ActivateCurrent();
     onDisactivate.Invoke();
-    RaiseShopEvent("OnShopClose");
+    Raise(events::OnShopClose);
     if (shopCamera) shopCamera->GetTransform()->SetRotation(cachedCameraRotation);
     if (sunLight) sunLight->GetTransform()->SetRotation(cachedLightRotation);
 }

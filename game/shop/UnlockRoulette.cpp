@@ -6,7 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/shop/ShopEvents.h"
+#include "game/core/Events.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopPanel.h"
 
@@ -84,7 +84,7 @@ std::vector<int> UnlockRoulette::Permutation(int count) const {
 
 engine::Routine UnlockRoulette::Roll() {
     engine::Log::Info("Start roulette");
-    RaiseShopEvent("StartRoulette");
+    Raise(events::StartRoulette);
     float timer = 0;
     const std::vector<ShopItem*> found = GetClosedShopItems();
     std::vector<engine::Ref<ShopItem>> candidates(found.begin(), found.end());
@@ -125,7 +125,7 @@ void UnlockRoulette::Finish() {
             shop->SetCoins(shop->Coins() + unlockCost);  // the entry went away: no sale
     }
     UpdateButton();
-    RaiseShopEvent("FinishRoulette");
+    Raise(events::FinishRoulette);
     engine::Log::Info("Finish roulette");
 }
 
