@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/ads/AdsController.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Image.h"
@@ -37,8 +36,7 @@ void FailPanel::Awake() {
 
 void FailPanel::Activate() {
     StopAllRoutines();
-    waitingForAd_ = false;
-    ++request_;
+    advert_.Cancel();
     if (continueCount < maxContinueCount)
         StartRoutine(CountDown());
     else
@@ -62,45 +60,33 @@ engine::Routine FailPanel::CountDown() {
 }
 
 void FailPanel::ContinueForADS() {
-    if (waitingForAd_) return;  // a second tap while the video loads
+    if (advert_.IsWaiting()) return;  // a second tap while the video loads
     StopAllRoutines();
-    auto* ads = engine::ads::AdsController::Instance();
-    if (!ads) return GameOver();
-    waitingForAd_ = true;
-    const int request = ++request_;
-    engine::Ref<FailPanel> self(this);
-    ads->ShowAd(
-        engine::ads::AdType::unskipablevideo,
-        [self, request](bool completed) {
-            FailPanel* panel = self.Get();
-            if (!panel || panel->request_ != request) return;
-            panel->waitingForAd_ = false;
-            if (completed)
-                panel->Continue();
-            else
-                panel->GameOver();
-        },
-        adTimeout);
+    const auto asked = advert_.Ask(adTimeout, [this](bool completed) {
+        if (completed)
+            Continue();
+        else
+            GameOver();
+    });
+    if (asked == RewardedRequest::Result::NoAdverts) GameOver();
 }
 
 void FailPanel::Continue() {
     StopAllRoutines();
-    waitingForAd_ = false;
-    ++request_;
+    advert_.Cancel();
     if (GameController* gc = GameController::Instance()) gc->AddLife();
     Raise(events::OnContinue);
     ++continueCount;
 }
 
 void FailPanel::Skip() {
-    if (waitingForAd_) return;
+    if (advert_.IsWaiting()) return;
     GameOver();
 }
 
 void FailPanel::GameOver() {
     StopAllRoutines();
-    waitingForAd_ = false;
-    ++request_;
+    advert_.Cancel();
     Raise(events::OnGameOver);
 }
 

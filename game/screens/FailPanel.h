@@ -4,6 +4,7 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "game/ads/RewardedRequest.h"
 
 namespace engine {
 class Image;
@@ -37,7 +38,7 @@ public:
     void Continue();
     // The player declines the offer: game over at once.
     void Skip();
-    bool IsWaitingForAd() const { return waitingForAd_; }
+    bool IsWaitingForAd() const { return advert_.IsWaiting(); }
 
     void Reflect(engine::FieldVisitor& v) override;
     // Registers the reset of the continue count under "OnLevelLoaded".
@@ -48,8 +49,7 @@ private:
     void GameOver();
     void ResetContinues() { continueCount = 0; }
 
-    bool waitingForAd_ = false;
-    int request_ = 0;  // answers to an older request are not heard
+    RewardedRequest advert_;  // the continue's video; answers to an older one are not heard
 };
 
 }  // namespace game

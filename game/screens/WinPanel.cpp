@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/ads/AdsController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Haptics.h"
 #include "engine/core/Log.h"
@@ -40,7 +39,7 @@ void WinPanel::Reflect(engine::FieldVisitor& v) {
 
 void WinPanel::Activate() {
     StopAllRoutines();
-    waitingForAd_ = false;
+    advert_.Cancel();  // a video asked for on an earlier win pays nothing now
     if (AudioManager* audio = AudioManager::Instance()) {
         audio->PlaySound(levelDoneSound);
         audio->PlayVibration(engine::HapticType::Success);
@@ -75,21 +74,11 @@ void WinPanel::Finish() {
 }
 
 void WinPanel::GetForAds() {
-    if (waitingForAd_) return;  // a second tap while the video loads
+    if (advert_.IsWaiting()) return;  // a second tap while the video loads
     engine::Log::Info("Try to get award for ads");
-    auto* ads = engine::ads::AdsController::Instance();
-    if (!ads) return;
-    waitingForAd_ = true;
-    engine::Ref<WinPanel> self(this);
-    ads->ShowAd(
-        engine::ads::AdType::unskipablevideo,
-        [self](bool completed) {
-            WinPanel* panel = self.Get();
-            if (!panel) return;
-            panel->waitingForAd_ = false;
-            if (completed) panel->GetAward(panel->adsAward);
-        },
-        adTimeout);
+    advert_.Ask(adTimeout, [this](bool completed) {
+        if (completed) GetAward(adsAward);
+    });
 }
 
 }  // namespace game

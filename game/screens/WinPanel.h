@@ -6,6 +6,7 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "game/ads/RewardedRequest.h"
 
 namespace engine {
 class AudioClip;
@@ -40,7 +41,7 @@ public:
     void GetAward(int count);
     // The bigger award after a watched rewarded video; nothing changes when it is not watched.
     void GetForAds();
-    bool IsWaitingForAd() const { return waitingForAd_; }
+    bool IsWaitingForAd() const { return advert_.IsWaiting(); }
 
     void Reflect(engine::FieldVisitor& v) override;
 
@@ -48,7 +49,7 @@ private:
     engine::Routine ShowContinue();
     void Finish();
 
-    bool waitingForAd_ = false;
+    RewardedRequest advert_;
 };
 
 }  // namespace game

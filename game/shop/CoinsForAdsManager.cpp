@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/ads/AdsController.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -38,35 +37,22 @@ void CoinsForAdsManager::GetCoinsForAds(engine::Transform* from) {
 void CoinsForAdsManager::GetCoinsForAds(int award, int coins, engine::Transform* flyingFrom,
                                         engine::Transform* target,
                                         std::function<void()> onGetAward) {
+    if (advert_.IsWaiting()) return;  // a second tap while the video loads
     engine::Log::Info("Try to get award for ads");
-    auto* ads = engine::ads::AdsController::Instance();
-    if (!ads) return;  // no advert can be shown, so nothing is earned
-    engine::Ref<CoinsForAdsManager> self(this);
     engine::Ref<engine::Transform> from(flyingFrom), to(target);
-    ads->ShowAd(
-        engine::ads::AdType::unskipablevideo,
-        [self, award, coins, from, to, onGetAward](bool watched) {
-            if (watched && self) self->GetCoins(award, coins, from.Get(), to.Get(), onGetAward);
-        },
-        adTimeout);
+    advert_.Ask(adTimeout, [this, award, coins, from, to, onGetAward](bool watched) {
+        if (watched) GetCoins(award, coins, from.Get(), to.Get(), onGetAward);
+    });
 }
 
 void CoinsForAdsManager::GetCoins(int award, int coins, engine::Transform* flyingFrom,
                                   engine::Transform* target, std::function<void()> onGetAward) {
     Raise(events::OnStartGetAward);
     ShopPanel* shop = ShopPanel::Instance();
-    if (shop) {
-        shop->AddPendingCoins(award);
-        shop->Save();
-    }
+    const int credited = shop ? shop->GetWallet().Credit(award, /*showNow=*/false) : 0;
     engine::Ref<ShopPanel> shopRef(shop);
-    auto first = [shopRef, award, onGetAward](FlyingCoin* coin) {
-        if (ShopPanel* s = shopRef.Get()) {
-            s->AddPendingCoins(-award);
-            const long long total = static_cast<long long>(s->Coins()) + award;
-            s->SetCoins(static_cast<int>(std::clamp<long long>(total, 0, ShopPanel::kMaxCoins)));
-            s->Save();
-        }
+    auto first = [shopRef, credited, onGetAward](FlyingCoin* coin) {
+        if (ShopPanel* s = shopRef.Get()) s->GetWallet().Show(credited);
         if (onGetAward) onGetAward();
         Raise(events::OnFinishGetAward);
         if (coin) coin->GetSceneObject()->SetActive(false);

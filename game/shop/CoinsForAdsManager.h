@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Reflection.h"
+#include "game/ads/RewardedRequest.h"
 #include "game/core/Singleton.h"
 
 namespace engine {
@@ -34,6 +35,9 @@ public:
 
     void Reflect(engine::FieldVisitor& v) override;
     void Awake() override;
+
+private:
+    RewardedRequest advert_;
 };
 
 }  // namespace game

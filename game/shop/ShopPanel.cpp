@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/ads/AdsController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
@@ -66,10 +65,6 @@ void ShopPanel::SetCoins(int value) {
     onCoinsCountChanged.Invoke(coins);
 }
 
-void ShopPanel::AddPendingCoins(int delta) {
-    pendingCoins_ = std::max(0, pendingCoins_ + delta);
-}
-
 void ShopPanel::Load() {
     int stored = engine::Prefs::Current().GetInt("Coins", 0);
     if (stored < 0 || stored > kMaxCoins) {
@@ -97,8 +92,7 @@ void ShopPanel::Save() {
     if (!loaded_) return;  // nothing loaded yet: the stored state is the truth
     auto& prefs = engine::Prefs::Current();
     engine::Prefs::Transaction transaction(prefs);
-    const long long owed = static_cast<long long>(coins) + pendingCoins_;
-    prefs.SetInt("Coins", static_cast<int>(std::min<long long>(owed, kMaxCoins)));
+    prefs.SetInt("Coins", static_cast<int>(std::clamp<long long>(wallet_.Stored(), 0, kMaxCoins)));
     for (size_t i = 0; i < merch.size(); ++i) merch[i].Save(PageKey(i));
 }
 
@@ -244,39 +238,34 @@ void ShopPanel::ShopItemActivated(ShopItem* item) {
     engine::Ref<ShopItem> tile(item);
     buyButton->onClickListeners.Add(engine::Delegate<void()>(
         [this, tile, cost] {
-            if (!tile || coins < cost) return;  // the balance must still cover it
-            SetCoins(coins - cost);
-            BuyItem(tile.Get());
+            // The balance must still cover it when the tap arrives.
+            if (tile && wallet_.Reserve(cost)) BuyItem(tile.Get(), cost);
         },
         this));
 }
 
-void ShopPanel::BuyItem(ShopItem* item) {
-    if (!item) return;
+void ShopPanel::BuyItem(ShopItem* item, int reservedCost) {
+    if (!item) {
+        wallet_.Refund(reservedCost);
+        return;
+    }
     item->Open();
     item->PlayEffect();
     if (buyButton) buyButton->GetSceneObject()->SetActive(false);
     item->Activate(false);
-    Save();
+    wallet_.Commit(reservedCost);
 }
 
 // The entry is the reward of an advert watched to its end; an advert that is skipped, fails or
 // never answers (the request times out) grants nothing.
 void ShopPanel::BuyItemForAds(ShopItem* item) {
     if (!item || item->isOpened) return;
-    auto* ads = engine::ads::AdsController::Instance();
-    if (!ads) {
-        engine::Log::Info("No advert layer: " + item->ItemName() + " stays locked");
-        return;
-    }
-    engine::Ref<ShopPanel> self(this);
     engine::Ref<ShopItem> tile(item);
-    ads->ShowAd(
-        engine::ads::AdType::unskipablevideo,
-        [self, tile](bool watched) {
-            if (watched && self && tile) self->BuyItem(tile.Get());
-        },
-        adTimeout);
+    const auto asked = advert_.Ask(adTimeout, [this, tile](bool watched) {
+        if (watched && tile && !tile->isOpened) BuyItem(tile.Get());
+    });
+    if (asked == RewardedRequest::Result::NoAdverts)
+        engine::Log::Info("No advert layer: " + item->ItemName() + " stays locked");
 }
 
 int ShopPanel::PageOf(const ShopItem* item) const {

@@ -7,9 +7,9 @@
 // Every change a player would hate to lose (a purchase, an unlock, a new selection, credited
 // coins) is written at once, balance, ownership and selections together in one settings
 // transaction; quitting and losing focus save as well. Coins that are on their way (an award in
-// flight, the price of a running roll that has not granted its entry yet) are counted as
-// pending, so a save in between stores the balance the player is owed, never one with coins
-// taken and nothing given.
+// flight, the price of a running roll that has not granted its entry yet) are the wallet's
+// (game/shop/Wallet.h), so a save in between stores the balance the player is owed, never one
+// with coins taken and nothing given.
 
 #include <memory>
 #include <string>
@@ -20,7 +20,9 @@
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
+#include "game/ads/RewardedRequest.h"
 #include "game/core/Singleton.h"
+#include "game/shop/Wallet.h"
 
 namespace engine {
 class Button;
@@ -95,9 +97,9 @@ public:
     int Coins() const { return coins; }
     // Shows the new balance and tells the listeners; stores nothing by itself.
     void SetCoins(int value);
-    // Coins owed to the player that the balance does not show yet (negative: given back).
-    void AddPendingCoins(int delta);
-    int PendingCoins() const { return pendingCoins_; }
+    // Every change of the balance goes through the wallet (awards, spends, their storage).
+    Wallet& GetWallet() { return wallet_; }
+    const Wallet& GetWallet() const { return wallet_; }
     bool IsActive() const { return isActive_; }
 
     void Load();
@@ -115,7 +117,9 @@ public:
     void Activate();
     void Disactivate();
     void ShopItemActivated(ShopItem* item);
-    void BuyItem(ShopItem* item);
+    // Opens and selects the entry and commits the reserved price with it (0: nothing was
+    // reserved, as for an advert's reward), all in one save.
+    void BuyItem(ShopItem* item, int reservedCost = 0);
     // The tile's ads button: a rewarded advert watched to its end unlocks the entry.
     void BuyItemForAds(ShopItem* item);
     engine::Routine ForceScrollScrollRectUp(engine::Ref<engine::ScrollRect> scrollRect);
@@ -139,7 +143,8 @@ private:
     void ScrollShownPageUp();
 
     int coins = 0;
-    int pendingCoins_ = 0;
+    Wallet wallet_{*this};
+    RewardedRequest advert_;  // a locked entry's video: one at a time
     bool isActive_ = false;
     bool loaded_ = false;
     engine::Ref<CharacterMover> character_;  // the loaded level's, set on "OnLevelLoaded"

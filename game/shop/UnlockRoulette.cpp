@@ -64,10 +64,9 @@ void UnlockRoulette::StartRoulette() {
     Connect();
     ShopPanel* shop = ShopPanel::Instance();
     // A click that reaches us past the button's own rule changes nothing.
-    if (!shop || rolling_ || shop->Coins() < unlockCost || GetClosedShopItems().empty()) return;
+    if (!shop || rolling_ || GetClosedShopItems().empty()) return;
+    if (!shop->GetWallet().Reserve(unlockCost)) return;
     rolling_ = true;
-    shop->AddPendingCoins(unlockCost);
-    shop->SetCoins(shop->Coins() - unlockCost);
     roll_ = StartRoutine(Roll());
 }
 
@@ -117,13 +116,7 @@ void UnlockRoulette::Finish() {
     rolling_ = false;
     roll_ = {};
     ShopPanel* shop = ShopPanel::Instance();
-    if (shop) {
-        shop->AddPendingCoins(-unlockCost);
-        if (lit_)
-            shop->BuyItem(lit_.Get());
-        else
-            shop->SetCoins(shop->Coins() + unlockCost);  // the entry went away: no sale
-    }
+    if (shop) shop->BuyItem(lit_.Get(), unlockCost);  // an entry that went away: no sale
     UpdateButton();
     Raise(events::FinishRoulette);
     engine::Log::Info("Finish roulette");
