@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/bt/Task.h"
+#include "engine/core/AssetReference.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Resources.h"
@@ -21,17 +22,10 @@ class TreeResolver : public RefResolver {
 public:
     explicit TreeResolver(std::vector<std::shared_ptr<Asset>>& pins) : pins_(pins) {}
     Object* ResolveObject(const json& token, std::string& error) override {
-        if (token.is_string()) {
-            const std::string s = token.get<std::string>();
-            if (s.size() > 1 && s[0] == '@') {
-                auto t = Resources::Current().LoadTemplate(s.substr(1));
-                if (!t) {
-                    error = "missing template " + s;
-                    return nullptr;
-                }
-                pins_.push_back(t);
-                return t->Root();
-            }
+        if (!ReferencedPath(token).empty()) {
+            auto t = LoadReferencedTemplate(Resources::Current(), token, error);
+            if (t) pins_.push_back(t);
+            return t ? t->Root() : nullptr;
         }
         error =
             "a tree file can only reference assets, as \"@path\"; scene objects are given "
@@ -40,13 +34,7 @@ public:
     }
     std::shared_ptr<Asset> ResolveAsset(const json& token, std::type_index type,
                                         std::string& error) override {
-        if (!token.is_string() || token.get<std::string>().size() < 2 ||
-            token.get<std::string>()[0] != '@') {
-            error = "expected an asset reference \"@path\"";
-            return nullptr;
-        }
-        auto a = Resources::Current().LoadAsset(token.get<std::string>().substr(1), type);
-        if (!a) error = "missing asset " + token.dump();
+        auto a = LoadReferencedAsset(Resources::Current(), token, type, error);
         if (a) pins_.push_back(a);
         return a;
     }

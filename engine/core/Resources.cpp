@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AssetReference.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
@@ -35,29 +36,17 @@ class AssetResolver : public RefResolver {
 public:
     explicit AssetResolver(Resources& r) : resources_(r) {}
     Object* ResolveObject(const json& token, std::string& error) override {
-        if (token.is_string()) {
-            const std::string s = token.get<std::string>();
-            if (s.size() > 1 && s[0] == '@') {
-                auto t = resources_.LoadTemplate(s.substr(1));
-                if (!t) error = "no template " + s;
-                pinned.push_back(t);
-                return t ? t->Root() : nullptr;
-            }
+        if (!ReferencedPath(token).empty()) {
+            auto t = LoadReferencedTemplate(resources_, token, error);
+            if (t) pinned.push_back(t);
+            return t ? t->Root() : nullptr;
         }
         error = "a data asset can only reference other assets, as \"@path\"";
         return nullptr;
     }
     std::shared_ptr<Asset> ResolveAsset(const json& token, std::type_index type,
                                         std::string& error) override {
-        if (!token.is_string() || token.get<std::string>().size() < 2 ||
-            token.get<std::string>()[0] != '@') {
-            error = "expected an asset reference \"@path\"";
-            return nullptr;
-        }
-        const std::string path = token.get<std::string>().substr(1);
-        auto a = resources_.LoadAsset(path, type);
-        if (!a) error = "missing asset " + token.dump();
-        return a;
+        return LoadReferencedAsset(resources_, token, type, error);
     }
     std::vector<std::shared_ptr<Template>> pinned;
 

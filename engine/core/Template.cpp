@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AssetReference.h"
 #include "engine/core/FieldCopy.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
@@ -41,14 +42,10 @@ public:
             }
             return it->second;
         }
-        if (s.size() > 1 && s[0] == '@') {
-            std::shared_ptr<Template> t = resources_.LoadTemplate(s.substr(1));
-            if (!t) {
-                error = "missing template " + s;
-                return nullptr;
-            }
-            if (pinOwner_) pinOwner_->PinAsset(t);
-            return t->Root();
+        if (!ReferencedPath(token).empty()) {
+            std::shared_ptr<Template> t = LoadReferencedTemplate(resources_, token, error);
+            if (t && pinOwner_) pinOwner_->PinAsset(t);
+            return t ? t->Root() : nullptr;
         }
         error = "expected a reference \"#id\" or \"@path\", found \"" + s + "\"";
         return nullptr;
@@ -56,14 +53,7 @@ public:
 
     std::shared_ptr<Asset> ResolveAsset(const json& token, std::type_index type,
                                         std::string& error) override {
-        if (!token.is_string() || token.get<std::string>().size() < 2 ||
-            token.get<std::string>()[0] != '@') {
-            error = "expected an asset reference \"@path\"";
-            return nullptr;
-        }
-        auto a = resources_.LoadAsset(token.get<std::string>().substr(1), type);
-        if (!a) error = "missing asset " + token.dump();
-        return a;
+        return LoadReferencedAsset(resources_, token, type, error);
     }
 
 private:

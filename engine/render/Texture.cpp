@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AssetReference.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
@@ -215,14 +216,7 @@ public:
     }
     std::shared_ptr<Asset> ResolveAsset(const nlohmann::json& token, std::type_index type,
                                         std::string& error) override {
-        if (!token.is_string() || token.get<std::string>().size() < 2 ||
-            token.get<std::string>()[0] != '@') {
-            error = "expected an asset reference \"@path\"";
-            return nullptr;
-        }
-        auto a = Resources::Current().LoadAsset(token.get<std::string>().substr(1), type);
-        if (!a) error = "missing asset " + token.dump();
-        return a;
+        return LoadReferencedAsset(Resources::Current(), token, type, error);
     }
 };
 
