@@ -17,12 +17,11 @@ void GamePause::Resume() {
 }
 
 int GamePause::AddListener(std::function<void(bool)> fn) {
-    listeners_.emplace_back(nextToken_, std::move(fn));
-    return nextToken_++;
+    return listeners_.Add(std::move(fn));
 }
 
 void GamePause::RemoveListener(int token) {
-    std::erase_if(listeners_, [&](const auto& l) { return l.first == token; });
+    listeners_.Remove(token);
 }
 
 void GamePause::SetApplicationFocus(bool hasFocus) {
@@ -50,16 +49,7 @@ void GamePause::Change(const std::function<void()>& edit) {
     edit();
     const bool now = IsPaused();
     if (before == now) return;
-    // A listener may add or remove listeners: walk a snapshot of the tokens.
-    std::vector<int> tokens;
-    for (const auto& [token, fn] : listeners_) tokens.push_back(token);
-    for (int token : tokens) {
-        auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                               [&](const auto& l) { return l.first == token; });
-        if (it == listeners_.end()) continue;
-        auto fn = it->second;
-        fn(now);
-    }
+    listeners_.Invoke(now);
 }
 
 }  // namespace engine

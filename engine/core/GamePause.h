@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TokenListeners.h"
+
 namespace engine {
 
 class GamePause {
@@ -55,8 +57,7 @@ private:
     void Change(const std::function<void()>& edit);
 
     std::set<const void*> requesters_;
-    std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
-    int nextToken_ = 1;
+    TokenListeners<bool> listeners_;
     bool hasFocus_ = true;
     bool inBackground_ = false;
     bool holdOnReturn_ = false;

@@ -127,17 +127,15 @@ void Runtime::LoadSceneNow(const std::string& path) {
         roots.push_back(copy->DetachChild(child));
     }
     scene_->AdoptRoots(std::move(roots));
-    auto callbacks = sceneLoaded_;
-    for (auto& [token, fn] : callbacks) fn(path);
+    sceneLoaded_.Invoke(path);
 }
 
 int Runtime::OnSceneLoaded(std::function<void(const std::string&)> fn) {
-    sceneLoaded_.emplace_back(nextToken_, std::move(fn));
-    return nextToken_++;
+    return sceneLoaded_.Add(std::move(fn));
 }
 
 void Runtime::RemoveSceneLoaded(int token) {
-    std::erase_if(sceneLoaded_, [&](const auto& e) { return e.first == token; });
+    sceneLoaded_.Remove(token);
 }
 
 void Runtime::SetFocus(bool hasFocus) {

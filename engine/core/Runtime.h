@@ -27,6 +27,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
+#include "engine/core/TokenListeners.h"
 
 namespace engine {
 
@@ -101,8 +102,7 @@ private:
     std::vector<std::unique_ptr<Subsystem>> subsystems_;  // sorted by priority, then creation
     double fixedAccumulator_ = 0;
     std::string pendingScene_;
-    std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneLoaded_;
-    int nextToken_ = 1;
+    TokenListeners<const std::string&> sceneLoaded_;
     bool quitRequested_ = false;
     bool hasFocus_ = true;
 };

@@ -250,17 +250,7 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
             break;  // lifecycle events were handled by the watch as they arrived
     }
 
-    std::vector<int> tokens;
-    tokens.reserve(listeners_.size());
-    for (const auto& [token, fn] : listeners_) tokens.push_back(token);
-    for (int token : tokens) {
-        // A listener may remove others (or itself): only those still registered are called.
-        auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                               [&](const auto& l) { return l.first == token; });
-        if (it == listeners_.end()) continue;
-        auto fn = it->second;
-        fn(e);
-    }
+    listeners_.Invoke(e);
 }
 
 Vector2 InputSystem::WindowToPixels(Uint32 windowId, float x, float y, bool normalised) {
@@ -528,12 +518,11 @@ bool InputSystem::AnyKey() const {
 }
 
 int InputSystem::AddEventListener(std::function<void(const SDL_Event&)> listener) {
-    listeners_.emplace_back(nextListener_, std::move(listener));
-    return nextListener_++;
+    return listeners_.Add(std::move(listener));
 }
 
 void InputSystem::RemoveEventListener(int token) {
-    std::erase_if(listeners_, [&](const auto& l) { return l.first == token; });
+    listeners_.Remove(token);
 }
 
 }  // namespace engine

@@ -27,6 +27,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
+#include "engine/core/TokenListeners.h"
 #include "engine/input/InputTimeline.h"
 #include "engine/input/KeyCode.h"
 
@@ -147,8 +148,7 @@ private:
     std::vector<std::pair<int, Vector2>> timelineUps_;  // (frame, position) of taps to lift
     PathResolver pathResolver_;
 
-    std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> listeners_;
-    int nextListener_ = 1;
+    TokenListeners<const SDL_Event&> listeners_;
     mutable std::set<std::string> unknownAxes_;  // named once in the log each
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     bool watching_ = false;
