@@ -135,5 +135,10 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     Runtime* rt = Runtime::Current();
     return rt ? rt->GetScene().FindObjectsOfType<T>(includeInactive) : std::vector<T*>{};
 }
+template <class T, class Fn>
+void ForEachObjectOfType(Fn&& fn, bool includeInactive = false) {
+    if (Runtime* rt = Runtime::Current())
+        rt->GetScene().ForEachObjectOfType<T>(std::forward<Fn>(fn), includeInactive);
+}
 
 }  // namespace engine

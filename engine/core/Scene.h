@@ -41,6 +41,11 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    // fn(T*) on each of them in creation order, without building a list (for per-frame walks).
+    // fn may create objects (those of type T made meanwhile are visited too) but must not
+    // destroy any at once; Destroy queues, which is safe.
+    template <class T, class Fn>
+    void ForEachObjectOfType(Fn&& fn, bool includeInactive = false) const;
 
     // Destroys every root object that was not kept with DontDestroyOnLoad, at once.
     void UnloadNonPersistent();
@@ -117,12 +122,20 @@ T* Scene::FindObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (Component* c : IndexOf<T>()) {
+    ForEachObjectOfType<T>([&](T* found) { out.push_back(found); }, includeInactive);
+    return out;
+}
+
+template <class T, class Fn>
+void Scene::ForEachObjectOfType(Fn&& fn, bool includeInactive) const {
+    // By position: a component made by fn joins the list's end and may move its storage.
+    const std::vector<Component*>& index = IndexOf<T>();
+    for (size_t i = 0; i < index.size(); ++i) {
+        Component* c = index[i];
         if (!includeInactive && !c->GetSceneObject()->ActiveInHierarchy()) continue;
         if (c->IsDestroyed()) continue;
-        out.push_back(static_cast<T*>(c));
+        fn(static_cast<T*>(c));
     }
-    return out;
 }
 
 }  // namespace engine

@@ -10,9 +10,11 @@
 namespace engine {
 
 Camera* Camera::Main() {
-    for (Camera* c : FindObjectsOfType<Camera>())
-        if (c->IsEnabled()) return c;
-    return nullptr;
+    Camera* main = nullptr;
+    ForEachObjectOfType<Camera>([&](Camera* c) {
+        if (!main && c->IsEnabled()) main = c;
+    });
+    return main;
 }
 
 glm::mat4 Camera::ViewMatrix() const {

@@ -383,9 +383,11 @@ void Renderer::DrawFrame() {
     const GLuint fbo = window_->TargetFramebuffer();
     if (width <= 0 || height <= 0) return;  // minimised
 
-    std::vector<Camera*> cameras;
-    for (Camera* c : FindObjectsOfType<Camera>())
+    std::vector<Camera*>& cameras = cameras_;
+    cameras.clear();
+    ForEachObjectOfType<Camera>([&](Camera* c) {
         if (c->IsEnabled()) cameras.push_back(c);
+    });
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* c : cameras) {
@@ -394,11 +396,11 @@ void Renderer::DrawFrame() {
     }
     Light* light = nullptr;
     Light* shadowLight = nullptr;
-    for (Light* l : FindObjectsOfType<Light>()) {
-        if (!l->IsEnabled()) continue;
+    ForEachObjectOfType<Light>([&](Light* l) {
+        if (!l->IsEnabled()) return;
         if (!light) light = l;
         if (!shadowLight && l->shadows != Light::LightShadows::None) shadowLight = l;
-    }
+    });
 
     glFrontFace(GL_CW);  // clockwise triangles face the viewer (left-handed world)
     glDisable(GL_SCISSOR_TEST);

@@ -34,6 +34,7 @@ class Camera;
 class Light;
 class Material;
 class MeshRenderer;
+class Outline;
 class Texture;
 
 struct FrameStats {
@@ -175,6 +176,9 @@ private:
     bool presentPending_ = false;   // the frame drawn last is flushed but not yet on screen
     std::uint64_t frameStart_ = 0;  // when the last frame's rendering began
     double paceSeconds_ = 0;        // how long it then waited for the target frame rate
+    // Scratch lists of a frame, kept so that a frame allocates nothing for them.
+    std::vector<Camera*> cameras_;
+    std::vector<Outline*> outlines_;
 };
 
 }  // namespace engine

@@ -29,9 +29,11 @@ namespace engine {
 using namespace render_detail;
 
 void Renderer::DrawOutlines(Camera* camera, int width, int height) {
-    std::vector<Outline*> outlines;
-    for (Outline* o : FindObjectsOfType<Outline>())
+    std::vector<Outline*>& outlines = outlines_;
+    outlines.clear();
+    ForEachObjectOfType<Outline>([&](Outline* o) {
         if (o->IsEnabled() && o->outlineWidth > 0) outlines.push_back(o);
+    });
     if (outlines.empty()) return;
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     glUseProgram(outline_->id);
@@ -97,8 +99,8 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
 void Renderer::DrawParticles(Camera* camera) {
     std::vector<float> data;
     int quads = 0;
-    for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
-        if (!Visible(ps, camera->cullingMask)) continue;
+    ForEachObjectOfType<ParticleSystem>([&](ParticleSystem* ps) {
+        if (!Visible(ps, camera->cullingMask)) return;
         for (const auto& p : ps->Particles()) {
             const Vector3 c = ps->WorldPosition(p);
             for (const auto& k : kQuadCorners)
@@ -106,7 +108,7 @@ void Renderer::DrawParticles(Camera* camera) {
                                          p.color.a, p.size});
             ++quads;
         }
-    }
+    });
     if (quads == 0) return;
     StreamQuads(particleVao_, particleVbo_, particleIbo_, particleCapacity_, data, quads,
                 {3, 2, 4, 1});
@@ -132,22 +134,21 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
     toward = math::Normalized(toward);
     std::vector<float> data;
     int quads = 0;
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
-        if (!r->castShadows || !Visible(r, camera->cullingMask)) continue;
+    ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
+        if (!r->castShadows || !Visible(r, camera->cullingMask)) return;
         const MeshFilter* filter = r->GetComponent<MeshFilter>();
-        if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
+        if (!filter || !filter->mesh || filter->mesh->vertices.empty()) return;
         const Material* m =
             r->sharedMaterials.empty() ? defaultMaterial_.get() : r->sharedMaterials[0].get();
-        if (!m || m->IsTransparent() || m->shader == "Unlit") continue;
+        if (!m || m->IsTransparent() || m->shader == "Unlit") return;
         const Bounds b = r->WorldBounds();
         const float footprint = std::max(b.extents.x, b.extents.z);
         // Floors, walls and other large or flat pieces make no blob of their own.
-        if (footprint <= 0 || footprint * 2 > blobMaxSize || b.extents.y < 0.1f * footprint)
-            continue;
+        if (footprint <= 0 || footprint * 2 > blobMaxSize || b.extents.y < 0.1f * footprint) return;
         const float height = b.Min().y - groundHeight;
-        if (height < -b.extents.y) continue;  // under the ground
+        if (height < -b.extents.y) return;  // under the ground
         const float alpha = strength * math::Clamp01(1 - std::max(height, 0.f) / 3);
-        if (alpha <= 0.01f) continue;
+        if (alpha <= 0.01f) return;
         // Slightly towards where the light falls, more for taller objects.
         const Vector3 c = Vector3{b.center.x, groundHeight + 0.01f, b.center.z} +
                           toward * std::min(b.extents.y + std::max(height, 0.f), 2.f) * 0.5f;
@@ -156,7 +157,7 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
             data.insert(data.end(),
                         {c.x + k[0] * 2 * half, c.y, c.z + k[1] * 2 * half, k[0], k[1], alpha});
         ++quads;
-    }
+    });
     if (quads == 0) return;
     StreamQuads(blobVao_, blobVbo_, blobIbo_, blobCapacity_, data, quads, {3, 2, 1});
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();

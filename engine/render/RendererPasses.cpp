@@ -65,19 +65,19 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
     const Frustum frustum(viewProj);
     // Pixels across per world unit at clip depth w = 1 (perspective divides by w, ortho has 1).
     const float pixelsPerUnit = camera->ProjectionMatrix()[1][1] * static_cast<float>(height) / 2;
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
-        if (!Visible(r, camera->cullingMask)) continue;
+    ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
+        if (!Visible(r, camera->cullingMask)) return;
         MeshFilter* filter = r->GetComponent<MeshFilter>();
-        if (!filter || !filter->mesh) continue;
+        if (!filter || !filter->mesh) return;
         GpuMesh* g = Upload(*filter->mesh);
-        if (!g) continue;
+        if (!g) return;
         const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
         const Vector3 centre = Vector3(model * glm::vec4(g->center, 1));
         // The world box around the rotated local box.
         const glm::mat3 axes(model);
         const Vector3 reach = glm::abs(axes[0]) * g->extents.x + glm::abs(axes[1]) * g->extents.y +
                               glm::abs(axes[2]) * g->extents.z;
-        if (!frustum.Overlaps(centre, reach)) continue;
+        if (!frustum.Overlaps(centre, reach)) return;
         Mesh* source = filter->mesh.get();
         if (source->lod && source->lod->SubMeshCount() == source->SubMeshCount()) {
             const float w = (viewProj * glm::vec4(centre, 1)).w;
@@ -113,7 +113,7 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
                                   backdrop ? BackdropOrder(eye, forward, centre, reach) : depth,
                                   backdrop});
         }
-    }
+    });
     // Grouped so that objects sharing mesh and material become one instanced draw (measured
     // the bigger win on a software renderer), front to back within a group.
     // Big surfaces go last in their queue: the objects in front of them fill the depth buffer
@@ -176,12 +176,12 @@ void Renderer::RenderShadows(Camera* camera, Light* light) {
     glDisable(GL_CULL_FACE);
     glUseProgram(depth_->id);
     glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
-        if (!r->castShadows || !r->IsActiveAndEnabled()) continue;
+    ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
+        if (!r->castShadows || !r->IsActiveAndEnabled()) return;
         MeshFilter* filter = r->GetComponent<MeshFilter>();
-        if (!filter || !filter->mesh) continue;
+        if (!filter || !filter->mesh) return;
         GpuMesh* g = Upload(*filter->mesh);
-        if (!g) continue;
+        if (!g) return;
         const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
         glUniformMatrix4fv(depth_->model, 1, GL_FALSE, glm::value_ptr(model));
         glBindVertexArray(g->vao);
@@ -199,7 +199,7 @@ void Renderer::RenderShadows(Camera* camera, Light* light) {
             drew = true;
         }
         stats_.shadowCasters += drew;
-    }
+    });
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowsOn_ = true;
 }

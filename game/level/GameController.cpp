@@ -78,12 +78,17 @@ void GameController::Start() {
 
 void GameController::Update() {
     if (FreeObjects.empty() || AICharaters.empty()) return;
-    std::vector<ReturnCarrier> carriers;
-    carriers.reserve(AICharaters.size());
-    for (const auto& ref : AICharaters) {
-        CharacterAI* guard = ref.Get();
-        if (!guard) continue;  // destroyed since the load
-        ReturnCarrier c;
+    // One carrier per guard of the level, built once: a frame only refreshes what moves, so it
+    // allocates nothing (tree names are short).
+    if (returnCarriers_.size() != AICharaters.size()) BuildReturnCarriers();
+    for (size_t i = 0; i < AICharaters.size(); ++i) {
+        ReturnCarrier& c = returnCarriers_[i];
+        c.visibleTargets.clear();
+        CharacterAI* guard = AICharaters[i].Get();
+        if (!guard) {  // destroyed since the load: never qualifies
+            c.isHolding = true;
+            continue;
+        }
         c.position = guard->GetTransform()->Position();
         Character* character = guard->GetCharacter();
         Holder* holder = character ? character->GetHolder() : nullptr;
@@ -92,13 +97,19 @@ void GameController::Update() {
         c.treeName = tree ? tree->GetBehaviorName() : std::string();
         if (FieldOfViewVisualization* view = guard->fieldOfViewVisualization.Get())
             for (const auto& t : view->visibleTargets) c.visibleTargets.push_back(t.Get());
-        engine::Ref<engine::BehaviorTree> treeRef(tree);
-        c.setReturnObject = [treeRef](HoldableObject* object) {
-            if (treeRef) treeRef->SetVariableValue(CharacterAI::kReturnObjectVariable, object);
-        };
-        carriers.push_back(std::move(c));
     }
-    AssignReturnObjects(FreeObjects, carriers);
+    AssignReturnObjects(FreeObjects, returnCarriers_);
+}
+
+void GameController::BuildReturnCarriers() {
+    returnCarriers_.assign(AICharaters.size(), {});
+    for (size_t i = 0; i < AICharaters.size(); ++i) {
+        CharacterAI* guard = AICharaters[i].Get();
+        engine::Ref<engine::BehaviorTree> tree(guard ? guard->behaviourTree.Get() : nullptr);
+        returnCarriers_[i].setReturnObject = [tree](HoldableObject* object) {
+            if (tree) tree->SetVariableValue(CharacterAI::kReturnObjectVariable, object);
+        };
+    }
 }
 
 // --- Lives -------------------------------------------------------------------------------
@@ -170,6 +181,7 @@ void GameController::WireLevel(Level* level) {
     FreeObjects.clear();
     while (!instantiatedMaterials.empty()) instantiatedMaterials.pop_back();
     AICharaters.clear();
+    returnCarriers_.clear();
     for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>())
         if (!guard->GetComponent<Shooter>()) AICharaters.emplace_back(guard);
 

@@ -20,6 +20,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
 #include "game/core/Singleton.h"
+#include "game/level/ReturnAssignment.h"
 
 namespace engine {
 class FollowCamera;
@@ -109,10 +110,12 @@ private:
     void PaintMissionPlace(HoldableObject* place);
     void ConnectPlayer();
     void FrameRoom(engine::FollowCamera& camera) const;
+    void BuildReturnCarriers();
 
     int livesCount = 0;
     std::vector<std::shared_ptr<engine::Material>> instantiatedMaterials;
     engine::RoutineHandle loading_;
+    std::vector<ReturnCarrier> returnCarriers_;  // one per AICharaters entry
 };
 
 }  // namespace game
