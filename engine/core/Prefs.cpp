@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <cassert>
 #include <charconv>
 #include <functional>
 #include <set>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -217,7 +217,10 @@ Prefs::Transaction::~Transaction() {
 
 Prefs& Prefs::Current() {
     Runtime* rt = Runtime::Current();
-    assert(rt && "Prefs::Current needs a live Runtime");
+    if (!TIPTOE_ASSERT(rt, "Prefs::Current needs a live Runtime")) {
+        static Prefs nowhere("");  // settings of no runtime: kept in memory, never stored
+        return nowhere;
+    }
     return rt->GetPrefs();
 }
 

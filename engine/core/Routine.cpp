@@ -1,7 +1,6 @@
 #include "engine/core/Routine.h"
 
-#include <cassert>
-
+#include "engine/core/Assert.h"
 #include "engine/core/RoutineScheduler.h"
 
 namespace engine {
@@ -38,9 +37,10 @@ void Routine::await_resume() {
     if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
 }
 
-void WaitAwaiter::await_suspend(Routine::Handle h) {
+bool WaitAwaiter::await_suspend(Routine::Handle h) {
     RoutineTask* task = h.promise().task;
-    assert(task && "a routine waits only when it runs under Component::StartRoutine");
+    if (!TIPTOE_ASSERT(task, "a routine waits only when it runs under Component::StartRoutine"))
+        return false;
     RoutineScheduler& s = *task->scheduler;
     task->leaf = h;
     task->kind = kind;
@@ -49,6 +49,7 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
     task->suspendedStamp = s.stamp_;
     if (kind == WaitKind::Seconds) task->wakeTime = s.time_ + seconds;
     if (kind == WaitKind::SecondsRealtime) task->wakeTime = s.unscaledTime_ + seconds;
+    return true;
 }
 
 }  // namespace engine

@@ -76,14 +76,23 @@ struct WaitAwaiter {
     std::function<bool()> keepWaiting;
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h);
+    // False (the routine goes on at once) when it is not run by a component: see StartRoutine.
+    bool await_suspend(Routine::Handle h);
     void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter Seconds(double t) { return {WaitKind::Seconds, t, {}}; }
-inline WaitAwaiter SecondsRealtime(double t) { return {WaitKind::SecondsRealtime, t, {}}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
-inline WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; }
+inline WaitAwaiter Seconds(double t) {
+    return {WaitKind::Seconds, t, {}};
+}
+inline WaitAwaiter SecondsRealtime(double t) {
+    return {WaitKind::SecondsRealtime, t, {}};
+}
+inline WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame, 0, {}};
+}
+inline WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame, 0, {}};
+}
 inline WaitAwaiter WaitWhile(std::function<bool()> pred) {
     return {WaitKind::While, 0, std::move(pred)};
 }

@@ -1,9 +1,9 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <exception>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
@@ -55,7 +55,10 @@ void Scene::WakeTree(SceneObject* object) {
 
 SceneObject* Scene::Adopt(std::unique_ptr<SceneObject> object, Transform* parent) {
     SceneObject* raw = object.get();
-    assert(!raw->scene_ && "Adopt takes detached objects");
+    if (!TIPTOE_ASSERT(!raw->scene_, "Adopt takes detached objects; use SetParent in a scene")) {
+        object.release();  // its scene owns it already
+        return raw;
+    }
     SceneObject* p = parent ? parent->GetSceneObject() : nullptr;
     if (p && p->scene_ != this) p = nullptr;
     if (p)

@@ -1,8 +1,8 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -27,7 +27,7 @@ SceneObject::~SceneObject() {
 
 SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     Runtime* rt = Runtime::Current();
-    assert(rt && "SceneObject::Create needs a live Runtime");
+    if (!TIPTOE_ASSERT(rt, "SceneObject::Create needs a live Runtime")) return nullptr;
     return rt->GetScene().Adopt(std::unique_ptr<SceneObject>(new SceneObject(std::move(name))),
                                 parent);
 }
@@ -43,7 +43,7 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer < 32 && "layers are 0..31");
+    TIPTOE_ASSERT(layer >= 0 && layer < 32, "layers are 0..31");
     layer_ = std::clamp(layer, 0, 31);
 }
 
@@ -89,8 +89,11 @@ void SceneObject::RefreshActive(bool parentActive) {
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
-    assert(!scene_ && !child->scene_ &&
-           "AdoptChild builds detached trees; use SetParent in a scene");
+    if (!TIPTOE_ASSERT(!scene_ && !child->scene_,
+                       "AdoptChild builds detached trees; use SetParent in a scene")) {
+        if (child->scene_) child.release();  // a tree in a scene belongs to it
+        return;
+    }
     SceneObject* raw = child.get();
     AttachChild(std::move(child), -1);
     raw->RefreshActive(activeInHierarchy_);
