@@ -92,10 +92,12 @@ void splineMove::StartMove() {
     segment_.reset();
     points_ = pathContainer ? pathContainer->GetPathPoints() : std::vector<Vector3>{};
     if (points_.empty()) {
-        Log::Error("splineMove on '" +
-                   (GetSceneObject() ? GetSceneObject()->GetName() : std::string()) +
-                   "': pathContainer: " +
-                   (pathContainer ? "the path has no waypoints" : "no path to move along"));
+        // A mover without a path stands still by design (a watcher); a path without waypoints
+        // is a broken level.
+        if (pathContainer)
+            Log::Error("splineMove on '" +
+                       (GetSceneObject() ? GetSceneObject()->GetName() : std::string()) +
+                       "': pathContainer: the path has no waypoints");
         return;
     }
     paused_ = false;

@@ -169,6 +169,8 @@ TEST(SplineMove, TimedPauseResumesByItself) {
     EXPECT_GT(rig->mover->GetTransform()->Position().x, held.x);
 }
 
+// A mover without a path (a watcher) stands still and says nothing; a path without waypoints is
+// a broken level and is named.
 TEST(SplineMove, StartAttemptComesFirstAndAMissingPathKeepsTheObjectInPlace) {
     Runtime rt;
     auto rig = MakeRig(kBend, splineMove::LoopType::none);
@@ -184,8 +186,15 @@ TEST(SplineMove, StartAttemptComesFirstAndAMissingPathKeepsTheObjectInPlace) {
     LogCapture log;
     rig->mover->StartMove();
     EXPECT_EQ(order, std::vector<std::string>{"start"});
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Lines().empty());
+    Steps(rt, 30);
+    ExpectNear(rig->mover->GetTransform()->Position(), {3, 0, 3});
+
+    rig->mover->pathContainer = SceneObject::Create("Empty path")->AddComponent<PathManager>();
+    rig->mover->StartMove();
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("splineMove on 'Guard': pathContainer"), std::string::npos);
+    EXPECT_EQ(log.Errors()[0], "splineMove on 'Guard': pathContainer: the path has no waypoints");
     Steps(rt, 30);
     ExpectNear(rig->mover->GetTransform()->Position(), {3, 0, 3});
 }
