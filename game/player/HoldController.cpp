@@ -45,10 +45,9 @@ void HoldController::Update() {
 bool HoldController::Tapped() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (rt && rt->GetPause().IsPaused()) return false;
-    // A press shorter than a frame is still a press: its edge is read, not only the held key.
-    using engine::KeyCode;
-    if (engine::Input::GetKeyDown(KeyCode::Space) || engine::Input::GetKey(KeyCode::Space))
-        return true;
+    // A key counts once, on the frame it goes down: a held key is one request, not one a frame.
+    // A press and release inside one frame still read as down in that frame.
+    if (engine::Input::GetKeyDown(engine::KeyCode::Space)) return true;
     if (!engine::Input::GetMouseButtonUp(0)) return false;
     // Lifting the thumb anywhere picks up or puts down, but not a release that was a
     // button's or the shop's.

@@ -7,9 +7,9 @@ namespace game {
 
 class Holder;
 
-// The player's tap: a released mouse button or finger (or the space key, pressed or held)
-// makes the holder pick up or put down. A release that belonged to a UI control (a button, a
-// scroll view) is not a tap, and nothing is taken while the game is paused. Stops listening
+// The player's tap: a released mouse button or finger (or a press of the space key, counted on
+// its down edge: holding it is one press) makes the holder pick up or put down. A release that
+// belonged to a UI control (a button, a scroll view) is not a tap, and nothing is taken while the game is paused. Stops listening
 // for good once the level is won.
 class HoldController : public engine::Behaviour {
 public:

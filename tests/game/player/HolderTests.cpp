@@ -337,18 +337,24 @@ TEST(TriggerSensorHandler, SortsByDistanceAndAngle) {
     EXPECT_EQ(p.holder->GetTriggerSensorHandler()->TriggersList(), sorted);  // sorted in place
 }
 
-TEST(Holder, HeldSpaceAlternatesPickUpAndPutDown) {
+// Space counts on its down edge: held for 3 s it picks up once and puts nothing down; the next
+// press puts it down.
+TEST(HoldController, HeldSpaceIsOnePress) {
     World w;
     PlayerRig p(w);
     p.holder->GetSceneObject()->AddComponent<HoldController>();
     MakeObject("Crate", {0, 0, 1.2f});
     BusLog bus(w.bus);
+    auto& input = w.rt.Get<InputSystem>();
     w.Frames();
-    w.rt.Get<InputSystem>().InjectKey(KeyCode::Space, true);
-    w.Seconds(5);
-    ASSERT_GE(bus.lines.size(), 4u);
-    for (size_t i = 0; i < bus.lines.size(); ++i)
-        EXPECT_EQ(bus.lines[i], i % 2 == 0 ? "Get Crate" : "Lose Crate") << i;
+    input.InjectKey(KeyCode::Space, true);
+    w.Seconds(3);
+    EXPECT_EQ(bus.lines, std::vector<std::string>{"Get Crate"});
+    input.InjectKey(KeyCode::Space, false);
+    w.Frames(1);
+    input.InjectKey(KeyCode::Space, true);
+    w.Seconds(2);
+    EXPECT_EQ(bus.lines, (std::vector<std::string>{"Get Crate", "Lose Crate"}));
 }
 
 TEST(HoldController, TapActsAndAWinSwitchesItOff) {
