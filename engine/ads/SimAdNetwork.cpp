@@ -89,6 +89,7 @@ SimAdNetwork::SimAdNetwork(Runtime& runtime)
 
 SimAdNetwork::~SimAdNetwork() {
     for (auto& ad : ads_) ad->network_ = nullptr;
+    GetRuntime().GetPause().Unpause(this);
 }
 
 SimAdNetwork& SimAdNetwork::Current() {
@@ -167,6 +168,9 @@ void SimAdNetwork::TickLoads(float dt) {
 
 void SimAdNetwork::Open(const std::shared_ptr<SimAd>& ad) {
     showing_ = ad;
+    // The game stands still (and its sounds are paused) behind a full-screen advert, as behind
+    // a vendor's advert, which takes the phone's screen and focus.
+    GetRuntime().GetPause().Pause(this);
     ad->state_ = SimAd::State::Shown;
     shownFor_ = -1;  // the first tick opens it, so opening never runs inside Show
     rewardPaid_ = false;
@@ -177,6 +181,7 @@ void SimAdNetwork::Open(const std::shared_ptr<SimAd>& ad) {
 void SimAdNetwork::Close() {
     std::shared_ptr<SimAd> ad = std::move(showing_);
     showing_.reset();
+    GetRuntime().GetPause().Unpause(this);
     if (overlay_) overlay_->SetActive(false);
     if (!ad || ad->state_ == SimAd::State::Destroyed) return;
     ad->state_ = SimAd::State::Idle;  // an advert is seen once; the provider loads the next

@@ -7,7 +7,8 @@
 //
 // Every load answers after `loadDelay` seconds and fills with the chance `fillRate`, else fails
 // with `failMessage`. A full-screen advert is an overlay of our UI toolkit: a title, a progress
-// bar over `videoLength` seconds and a close button once the video has run; a rewarded video pays
+// bar over `videoLength` seconds and a close button once the video has run; while it is on
+// screen the network holds a pause request of the game (GamePause); a rewarded video pays
 // its reward when it has run. A simulated viewer presses close `closeDelay` seconds after the
 // button appears (never, when negative: then only a real tap closes it), or halfway through the
 // video when `closeEarly` is set. A shown banner is a strip at the top or the bottom.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Runtime.h"
 
 namespace engine {
 
@@ -16,10 +17,12 @@ void AnimationSystem::Unregister(Animator* animator) {
 }
 
 void AnimationSystem::Animate(float dt) {
+    const float unscaled = GetRuntime().GetTime().unscaledDeltaTime;
     // Event handlers may enable, disable or destroy animators: walk a snapshot.
-    const std::vector<Ref<Animator>> snapshot = animators_;
-    for (const Ref<Animator>& a : snapshot)
-        if (a && a->IsActiveAndEnabled()) a->Evaluate(dt);
+    snapshot_ = animators_;
+    for (const Ref<Animator>& a : snapshot_)
+        if (a && a->IsActiveAndEnabled())
+            a->Evaluate(a->updateMode == Animator::UpdateMode::UnscaledTime ? unscaled : dt);
 }
 
 }  // namespace engine

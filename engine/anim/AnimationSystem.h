@@ -11,7 +11,8 @@ class Animator;
 
 // Steps every enabled Animator in the animate phase of the frame (after Update and the
 // routines, before LateUpdate), in the order they were enabled. Animators register in OnEnable
-// and leave in OnDisable.
+// and leave in OnDisable. An animator whose updateMode is UnscaledTime steps by real time, so it
+// goes on while the game is paused.
 class AnimationSystem : public Subsystem {
 public:
     using Subsystem::Subsystem;
@@ -22,6 +23,7 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
+    std::vector<Ref<Animator>> snapshot_;  // reused every frame
 };
 
 }  // namespace engine

@@ -23,6 +23,7 @@ void Animator::Reflect(FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("runtimeAnimatorController", runtimeAnimatorController);
     v("speed", speed);
+    v("updateMode", updateMode);
     v("humanBones", humanBones);
 }
 

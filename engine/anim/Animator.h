@@ -56,8 +56,13 @@ struct HumanBone {
 
 class Animator : public Behaviour {
 public:
+    // Normal animators stand still while the game is paused (their steps are game time);
+    // UnscaledTime ones (menus, the shop's tiles) go on, stepped by real time.
+    enum class UpdateMode { Normal = 0, UnscaledTime = 2 };
+
     std::shared_ptr<RuntimeAnimatorController> runtimeAnimatorController;
     float speed = 1;
+    UpdateMode updateMode = UpdateMode::Normal;
     std::vector<HumanBone> humanBones;
 
     Animator();
@@ -196,3 +201,5 @@ std::vector<T*> Animator::GetBehaviours() {
 }
 
 }  // namespace engine
+
+TIPTOE_ENUM(engine::Animator::UpdateMode, {"Normal", 0}, {"UnscaledTime", 2})

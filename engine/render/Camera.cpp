@@ -62,6 +62,19 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screenPoint) const {
     return eye + r.direction * (screenPoint.z / along);
 }
 
+bool Camera::Draws(const Component& c) const {
+    if (!c.IsActiveAndEnabled() || !(cullingMask & (1 << c.GetSceneObject()->Layer())))
+        return false;
+    if (!drawOnlyUnder) return true;
+    bool inside = false;
+    for (const Transform* t = c.GetTransform(); t; t = t->Parent()) {
+        for (const Ref<Transform>& hidden : hiddenUnder)
+            if (hidden == t) return false;
+        if (drawOnlyUnder == t) inside = true;
+    }
+    return inside;
+}
+
 void Camera::Reflect(FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("fieldOfView", fieldOfView);

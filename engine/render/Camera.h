@@ -2,11 +2,15 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <vector>
+
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ray.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -29,7 +33,16 @@ public:
     Vector3 WorldToScreenPoint(const Vector3& world) const;
     Vector3 ScreenToWorldPoint(const Vector3& screenPoint) const;
 
+    // Whether this camera draws the component's object: active and enabled, on a layer of the
+    // culling mask, and inside the subtree filter below.
+    bool Draws(const Component& c) const;
+
     void Reflect(FieldVisitor& v) override;
+
+    // While set, only what lies under this transform is drawn, less what lies under any of
+    // `hiddenUnder` (a preview that shows one object alone, without the world around it).
+    Ref<Transform> drawOnlyUnder;
+    std::vector<Ref<Transform>> hiddenUnder;
 
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f;

@@ -52,7 +52,7 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
         std::vector<Part> parts;
         for (const Ref<MeshRenderer>& ref : o->Renderers()) {
             MeshRenderer* r = ref.Get();
-            if (!r || !Visible(r, camera->cullingMask)) continue;
+            if (!r || !camera->Draws(*r)) continue;
             MeshFilter* filter = r->GetComponent<MeshFilter>();
             if (!filter || !filter->mesh) continue;
             if (GpuMesh* g = Upload(*filter->mesh))
@@ -100,7 +100,7 @@ void Renderer::DrawParticles(Camera* camera) {
     std::vector<float> data;
     int quads = 0;
     ForEachObjectOfType<ParticleSystem>([&](ParticleSystem* ps) {
-        if (!Visible(ps, camera->cullingMask)) return;
+        if (!camera->Draws(*ps)) return;
         for (const auto& p : ps->Particles()) {
             const Vector3 c = ps->WorldPosition(p);
             for (const auto& k : kQuadCorners)
@@ -135,7 +135,7 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
     std::vector<float> data;
     int quads = 0;
     ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
-        if (!r->castShadows || !Visible(r, camera->cullingMask)) return;
+        if (!r->castShadows || !camera->Draws(*r)) return;
         const MeshFilter* filter = r->GetComponent<MeshFilter>();
         if (!filter || !filter->mesh || filter->mesh->vertices.empty()) return;
         const Material* m =

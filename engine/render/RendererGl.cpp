@@ -109,8 +109,4 @@ bool Frustum::Overlaps(const Vector3& centre, const Vector3& extents) const {
     return true;
 }
 
-bool Visible(const Component* c, int cullingMask) {
-    return c->IsActiveAndEnabled() && (cullingMask & (1 << c->GetSceneObject()->Layer()));
-}
-
 }  // namespace engine::render_detail

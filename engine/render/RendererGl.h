@@ -85,8 +85,6 @@ struct Frustum {
     bool Overlaps(const Vector3& centre, const Vector3& extents) const;
 };
 
-bool Visible(const Component* c, int cullingMask);
-
 }  // namespace render_detail
 
 }  // namespace engine

@@ -66,7 +66,7 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
     // Pixels across per world unit at clip depth w = 1 (perspective divides by w, ortho has 1).
     const float pixelsPerUnit = camera->ProjectionMatrix()[1][1] * static_cast<float>(height) / 2;
     ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
-        if (!Visible(r, camera->cullingMask)) return;
+        if (!camera->Draws(*r)) return;
         MeshFilter* filter = r->GetComponent<MeshFilter>();
         if (!filter || !filter->mesh) return;
         GpuMesh* g = Upload(*filter->mesh);

@@ -27,6 +27,7 @@ void ShowLabel(engine::Text* label, bool on) {
 
 void DummyAd::Show(float t) {
     GetSceneObject()->SetActive(true);
+    pause_.Hold(true);
     timer = t;
     ShowLabel(lblTimer.Get(), false);
     counting_ = t > 0;
@@ -52,6 +53,10 @@ void DummyAd::Close() {
     onClose.Invoke(engine::Value(watched));
     onCloseListeners.Invoke(watched);
     GetSceneObject()->SetActive(false);
+}
+
+void DummyAd::OnDisable() {
+    pause_.Hold(false);
 }
 
 }  // namespace game

@@ -2,12 +2,14 @@
 
 // A placeholder advert: an overlay with an optional countdown label and a close button. Closing
 // it reports whether the countdown had run out (true also when there was none). The countdown
-// runs on unscaled time, so it also ends over a paused game.
+// runs on unscaled time, so it also ends over a paused game; while it is shown the game stands
+// still behind it.
 
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Reaction.h"
 #include "engine/core/Ref.h"
+#include "game/core/ModalPause.h"
 
 namespace engine {
 class Text;
@@ -30,8 +32,11 @@ public:
     engine::Reaction onClose;                     // configured in the template; gets the bool
     engine::CallbackList<bool> onCloseListeners;  // code-side, after onClose's calls
 
+    void OnDisable() override;
+
 private:
     bool counting_ = false;
+    ModalPause pause_{this};
 };
 
 }  // namespace game

@@ -22,6 +22,16 @@ void OptionsPanel::Switch() {
         anim->SetTrigger(IsShowing ? "Hide" : "Show");
     }
     IsShowing = !IsShowing;
+    pause_.Hold(IsShowing);
+}
+
+void OptionsPanel::OnEnable() {
+    pause_.Hold(IsShowing);
+}
+
+// A switched-off panel is not on screen: it holds nothing.
+void OptionsPanel::OnDisable() {
+    pause_.Hold(false);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "game/core/ModalPause.h"
 
 namespace engine {
 class Animator;
@@ -9,7 +10,8 @@ class Animator;
 
 namespace game {
 
-// The options panel's visibility: each Switch() plays its show or its hide animation.
+// The options panel's visibility: each Switch() plays its show or its hide animation. While it
+// is showing, the game stands still behind it (its animator should run on unscaled time).
 class OptionsPanel : public engine::Behaviour {
 public:
     engine::Ref<engine::Animator> anim;  // triggers "Show" and "Hide"
@@ -18,6 +20,11 @@ public:
     void Switch();
 
     void Reflect(engine::FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    ModalPause pause_{this};
 };
 
 }  // namespace game

@@ -1,6 +1,5 @@
 #include "game/screens/TutorialPanel.h"
 
-#include "engine/core/GamePause.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
@@ -28,7 +27,7 @@ void TutorialPanel::Start() {
     engine::Runtime* rt = engine::Runtime::Current();
     const bool shown = rt && rt->GetPrefs().GetInt(kShownKey, 0) == 1;
     if (showAlways || !shown) {
-        HoldGame(true);
+        pause_.Hold(true);
         Raise(events::OnTutorialStart);
     } else {
         Continue();
@@ -41,21 +40,12 @@ void TutorialPanel::ActivateContinue() {
 }
 
 void TutorialPanel::Continue() {
-    HoldGame(false);
+    pause_.Hold(false);
     Raise(events::OnTutorialFinish);
 }
 
 void TutorialPanel::OnDestroy() {
-    HoldGame(false);
-}
-
-void TutorialPanel::HoldGame(bool hold) {
-    engine::Runtime* rt = engine::Runtime::Current();
-    if (!rt) return;
-    if (hold)
-        rt->GetPause().Pause(this);
-    else
-        rt->GetPause().Unpause(this);
+    pause_.Hold(false);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Reaction.h"
+#include "game/core/ModalPause.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ public:
     void OnDestroy() override;
 
 private:
-    void HoldGame(bool hold);
+    ModalPause pause_{this};
 };
 
 }  // namespace game

@@ -66,7 +66,7 @@ engine::Routine FlyingCoin::Fly(float time, engine::Vector3 start, engine::Vecto
     const engine::Vector2 burstTo = burstFrom + engine::Vector2{v.x, v.y} * radius;
 
     while (timer < burstTime) {
-        timer += engine::Time::DeltaTime();
+        timer += engine::Time::UnscaledDeltaTime();
         if (rect)
             rect->SetAnchoredPosition(
                 glm::mix(burstFrom, burstTo, Clamp01(radiusCurve.Evaluate(timer / burstTime))));
@@ -87,7 +87,7 @@ engine::Routine FlyingCoin::Fly(float time, engine::Vector3 start, engine::Vecto
     const float flightTime = time - burstTime;
 
     while (timer < flightTime) {
-        timer += engine::Time::DeltaTime();
+        timer += engine::Time::UnscaledDeltaTime();
         const float t = timer / flightTime;
         self->SetPosition(glm::mix(flightStart, end, Clamp01(moveCurve.Evaluate(t))) +
                           side * offset * offsetCurve.Evaluate(t));

@@ -16,7 +16,8 @@ class Transform;
 namespace game {
 
 // A coin sprite of the interface that bursts out around its start and then flies on a curved
-// path to a target (the balance display). Positions are read once when the flight starts; a
+// path to a target (the balance display), on real (unscaled) time, so it also flies over the
+// paused game behind the shop. Positions are read once when the flight starts; a
 // moving target is not followed.
 class FlyingCoin : public engine::Behaviour {
 public:

@@ -18,6 +18,8 @@
 #include "game/core/Events.h"
 #include "game/level/GameController.h"
 #include "game/player/CharacterMover.h"
+#include "game/player/HoldableObject.h"
+#include "game/player/Holder.h"
 #include "game/shop/ItemsPanel.h"
 #include "game/shop/ScinController.h"
 #include "game/shop/ShopItem.h"
@@ -117,6 +119,11 @@ void ShopPanel::Start() {
     ResetMerch();
 }
 
+void ShopPanel::OnDestroy() {
+    pause_.Hold(false);
+    ShowCharacterAlone(false);
+}
+
 void ShopPanel::LateUpdate() {
     if (!isActive_) return;
     UpdateCamera();
@@ -205,6 +212,8 @@ void ShopPanel::UpdateEvents(const std::vector<ScinController*>& allScinComponen
 
 void ShopPanel::Activate() {
     isActive_ = true;
+    pause_.Hold(true);
+    ShowCharacterAlone(true);
     if (shopCamera) cachedCameraRotation = shopCamera->GetTransform()->Rotation();
     if (sunLight) cachedLightRotation = sunLight->GetTransform()->Rotation();
     UpdateCamera();
@@ -215,11 +224,26 @@ void ShopPanel::Activate() {
 
 void ShopPanel::Disactivate() {
     isActive_ = false;
+    pause_.Hold(false);
+    ShowCharacterAlone(false);
     for (auto& page : merch) page.ActivateCurrent();
     onDisactivate.Invoke();
     Raise(events::OnShopClose);
     if (shopCamera) shopCamera->GetTransform()->SetRotation(cachedCameraRotation);
     if (sunLight) sunLight->GetTransform()->SetRotation(cachedLightRotation);
+}
+
+void ShopPanel::ShowCharacterAlone(bool show) {
+    engine::Camera* camera = shopCamera.Get();
+    if (!camera) return;
+    camera->drawOnlyUnder = nullptr;
+    camera->hiddenUnder.clear();
+    CharacterMover* mover = character_.Get();
+    if (!show || !mover) return;
+    camera->drawOnlyUnder = mover->GetTransform();
+    for (Holder* holder : mover->GetComponentsInChildren<Holder>(true))
+        if (HoldableObject* carried = holder->HoldingObject())
+            camera->hiddenUnder.emplace_back(carried->GetTransform());
 }
 
 void ShopPanel::ShopItemActivated(ShopItem* item) {

@@ -4,6 +4,10 @@
 // has selected, the coin balance, and the screen that shows them (page buttons, the buy button,
 // a camera that frames the character while the shop is open).
 //
+// While the shop is open the game stands still behind it (a pause request of GamePause), and the
+// camera shows the character alone: no level, no guards and no cones around it, and not what it
+// carries (which would hide its face).
+//
 // Every change a player would hate to lose (a purchase, an unlock, a new selection, credited
 // coins) is written at once, balance, ownership and selections together in one settings
 // transaction; quitting and losing focus save as well. Coins that are on their way (an award in
@@ -21,6 +25,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
 #include "game/ads/RewardedRequest.h"
+#include "game/core/ModalPause.h"
 #include "game/core/Singleton.h"
 #include "game/shop/Wallet.h"
 
@@ -134,6 +139,7 @@ public:
     void Start() override;
     // While open: after the follow camera has moved, so the shop's framing wins.
     void LateUpdate() override;
+    void OnDestroy() override;
     void OnApplicationQuit() override { Save(); }
     void OnApplicationFocus(bool hasFocus) override {
         if (!hasFocus) Save();
@@ -141,6 +147,8 @@ public:
 
 private:
     void ScrollShownPageUp();
+    // Points the camera at the character alone (show) or at the whole scene again.
+    void ShowCharacterAlone(bool show);
 
     int coins = 0;
     Wallet wallet_{*this};
@@ -148,6 +156,7 @@ private:
     bool isActive_ = false;
     bool loaded_ = false;
     engine::Ref<CharacterMover> character_;  // the loaded level's, set on "OnLevelLoaded"
+    ModalPause pause_{this};
 };
 
 }  // namespace game

@@ -102,9 +102,9 @@ engine::Routine UnlockRoulette::Roll() {
                 }
                 selectTimer = curve.Evaluate(timer / duration) * selectElementTime;
             } else {
-                selectTimer -= engine::Time::DeltaTime();
+                selectTimer -= engine::Time::UnscaledDeltaTime();
             }
-            timer += engine::Time::DeltaTime();
+            timer += engine::Time::UnscaledDeltaTime();
             co_await engine::NextFrame();
         }
     }

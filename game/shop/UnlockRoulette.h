@@ -19,7 +19,8 @@ class ShopPanel;
 
 // Sells a random entry of the shop's first page for a fixed price: the entries the player does
 // not own light up one after another in a random order, slowing down along `curve`, and the one
-// lit when the time runs out becomes owned and selected.
+// lit when the time runs out becomes owned and selected. The roll runs on real (unscaled) time:
+// the game stands still while the shop is open.
 //
 // The price leaves the balance when the roll starts but stays owed to the player until the
 // entry is granted, so a game killed mid-roll keeps the coins; losing focus or quitting ends the

@@ -98,16 +98,21 @@ TEST(SimAdNetwork, LoadsAnswerAfterTheDelayAndFillAtTheRate) {
     EXPECT_NE(fills(4), p);
 }
 
+// The game is paused exactly while the advert is on screen.
 TEST(SimAdNetwork, RewardedVideoPaysAfterItsLengthThenTheViewerCloses) {
     NetRig r;
     Time::SetTimeScale(0);  // adverts run on unscaled time
     r.net->LoadRewardedVideo({}, "rewarded-unit");
     auto ad = r.net->RewardedVideo();
     r.Hook(*ad);
+    std::vector<bool> pauseFlips;
+    r.rt.GetPause().AddListener([&](bool paused) { pauseFlips.push_back(paused); });
     r.Seconds(1.1f);
     ASSERT_TRUE(ad->IsLoaded());
+    EXPECT_FALSE(r.rt.GetPause().IsPaused());
     const int shownAt = r.rt.GetTime().frameCount;
     ad->Show();
+    EXPECT_TRUE(r.rt.GetPause().IsPaused());
     EXPECT_TRUE(r.net->OverlayObject()->ActiveInHierarchy());
     EXPECT_FALSE(r.net->PressClose());  // the close button comes with the end of the video
     r.Seconds(5.6f);
@@ -117,6 +122,7 @@ TEST(SimAdNetwork, RewardedVideoPaysAfterItsLengthThenTheViewerCloses) {
     EXPECT_EQ(r.FrameOf("closed") - r.FrameOf("rewarded"), 30);
     EXPECT_FALSE(r.net->OverlayObject()->ActiveInHierarchy());
     EXPECT_FALSE(ad->IsLoaded());  // seen once; the provider loads the next
+    EXPECT_EQ(pauseFlips, (std::vector<bool>{true, false}));
 }
 
 TEST(SimAdNetwork, EarlyCloseAndARealTap) {
@@ -158,7 +164,8 @@ TEST(SimAdNetwork, BannerShowsOnceLoadedAtTheChosenEdgeAndHides) {
     EXPECT_FALSE(banner->IsOnScreen());
     r.Seconds(0.6f);
     ASSERT_TRUE(banner->IsOnScreen());
-    SceneObject* strip = r.net->BannerObject()->GetTransform()->Find("Safe/Strip")->GetSceneObject();
+    SceneObject* strip =
+        r.net->BannerObject()->GetTransform()->Find("Safe/Strip")->GetSceneObject();
     r.rt.Get<UISystem>().ForceUpdateCanvases();
     Rect top = strip->GetComponent<RectTransform>()->ScreenRect();
     EXPECT_NEAR(top.yMax(), 960, 1);
