@@ -9,6 +9,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/player/Holder.h"
+#include "game/player/ObjectsSelector.h"
 
 namespace game {
 
@@ -39,7 +40,14 @@ void HoldController::Update() {
     if (holder->IsHolding())
         holder->Release(false);
     else
-        holder->Hold();
+        holder->HoldShown(ShownTarget());
+}
+
+// The object the holder's highlight outlines now: what the player saw when tapping.
+HoldableObject* HoldController::ShownTarget() const {
+    for (ObjectsSelector* selector : GetSceneObject()->GetComponents<ObjectsSelector>())
+        if (selector->SeeHoldable() == holder_.Get()) return selector->NowSeeHoldable();
+    return nullptr;
 }
 
 bool HoldController::Tapped() {

@@ -5,11 +5,13 @@
 
 namespace game {
 
+class HoldableObject;
 class Holder;
 
 // The player's tap: a released mouse button or finger (or a press of the space key, counted on
-// its down edge: holding it is one press) makes the holder pick up or put down. A release that
-// belonged to a UI control (a button, a scroll view) is not a tap, and nothing is taken while the game is paused. Stops listening
+// its down edge: holding it is one press) makes the holder pick up (the object its highlight
+// shows) or put down. A release that belonged to a UI control (a button, a
+// scroll view) is not a tap, and nothing is taken while the game is paused. Stops listening
 // for good once the level is won.
 class HoldController : public engine::Behaviour {
 public:
@@ -21,6 +23,7 @@ public:
 
 private:
     static bool Tapped();
+    HoldableObject* ShownTarget() const;
     void OnWin();
 
     engine::Ref<Holder> holder_;

@@ -7,6 +7,8 @@ namespace game {
 
 TIPTOE_ASSET(HoldableObjectType);
 
-void HoldableObjectType::Reflect(engine::FieldVisitor& v) { v("icon", icon); }
+void HoldableObjectType::Reflect(engine::FieldVisitor& v) {
+    v("icon", icon);
+}
 
 }  // namespace game

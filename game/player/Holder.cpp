@@ -2,6 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/HumanBodyBones.h"
 #include "engine/audio/AudioClip.h"
@@ -18,6 +20,7 @@
 #include "game/player/AnimatorEventReceiver.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
+#include "game/player/JoystickMover.h"
 
 namespace game {
 
@@ -85,15 +88,31 @@ void Holder::ManageCachedSpringChains(bool active) {
         if (engine::SpringChain* chain = cached.springChain.Get()) chain->SetEnabled(active);
 }
 
+namespace {
+bool IsPickUpTarget(const HoldableObject& o) {
+    return !o.IsMission() && !o.IsHolding() && !o.IsInstalledOnStart();
+}
+}  // namespace
+
 HoldableObject* Holder::GetTarget() {
     if (IsHolding()) return nullptr;
-    return targetGetter.GetTarget(triggerSensorHandler_.get(), [](const HoldableObject& o) {
-        return !o.IsMission() && !o.IsHolding() && !o.IsInstalledOnStart();
-    });
+    // The player aims with the way it last moved; a guard (no joystick) with its facing.
+    const JoystickMover* mover = character ? character->GetComponent<JoystickMover>() : nullptr;
+    const engine::Vector3 aim = mover ? mover->LastMoveDirection() : engine::Vector3(0);
+    return targetGetter.GetTarget(triggerSensorHandler_.get(), IsPickUpTarget,
+                                  mover ? &aim : nullptr);
 }
 
 void Holder::Hold() {
+    HoldShown(nullptr);
+}
+
+void Holder::HoldShown(HoldableObject* shown) {
     if (IsHolding() || !isCanHold_.IsAllow()) return;
+    if (shown && IsPickUpTarget(*shown) && triggerSensorHandler_) {
+        const std::vector<HoldableObject*> inReach = triggerSensorHandler_->TriggersList();
+        if (std::find(inReach.begin(), inReach.end(), shown) != inReach.end()) return Hold(shown);
+    }
     Hold(GetTarget());
 }
 

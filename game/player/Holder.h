@@ -31,11 +31,12 @@ struct HolderObjectPair {
     HoldableObject* object = nullptr;
 };
 
-// The carrying component of a character. It finds what in front of the character may be
-// picked up, plays the pick-up and put-down animations, and attaches or lets go of the object
-// when the animation's "Get" or "Put" event arrives. Three locks govern it: IsCanHold (may
-// start a pick-up), IsCanRelease (may start a put-down) and IsCanSwing (may the character's
-// spring bones swing; off while carrying).
+// The carrying component of a character. It finds what in the reach of the character may be
+// picked up (for the player, chosen by the way it last moved and by distance, see TargetGetter),
+// plays the pick-up and put-down animations, and attaches or lets go of the object when the
+// animation's "Get" or "Put" event arrives. Three locks govern it: IsCanHold (may start a pick-up),
+// IsCanRelease (may start a put-down) and IsCanSwing (may the character's spring bones swing; off
+// while carrying).
 class Holder : public Holdable, public ISeeHoldableTarget {
 public:
     struct CachedSpringChain {
@@ -73,6 +74,9 @@ public:
     // The player's request: picks up the current target if nothing is carried and IsCanHold
     // allows.
     void Hold();
+    // The same, taking `shown` (the object the highlight shows) when it is still a target in
+    // reach, so that a tap takes what the player saw outlined.
+    void HoldShown(HoldableObject* shown);
     // Starts the pick-up animation for that object; no lock is consulted.
     void Hold(HoldableObject* getHoldable);
     // Completes a pick-up (the "Get" event).

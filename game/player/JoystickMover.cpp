@@ -53,6 +53,8 @@ void JoystickMover::Update() {
         c->Move(delta);
     else
         transform->SetPosition(transform->Position() + delta);
+    // A stick barely off centre (a thumb lifting) does not change where the player was going.
+    if (engine::math::SqrMagnitude(d) >= 0.04f) lastMoveDirection_ = engine::math::Normalized(d);
     if (engine::math::SqrMagnitude(d) >= 1e-10f) {
         engine::Quaternion look = engine::math::LookRotation(d, engine::math::Up());
         transform->SetRotation(

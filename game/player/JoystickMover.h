@@ -11,6 +11,7 @@ class CharacterController;
 class Joystick;
 }  // namespace engine
 
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "game/player/CharacterMover.h"
 
@@ -29,9 +30,16 @@ public:
     void Awake() override;
     void Update() override;
 
+    // The way the player last steered (planar, unit length); zero until it first moves. The
+    // character's facing turns towards it only gradually.
+    engine::Vector3 LastMoveDirection() const { return lastMoveDirection_; }
+
     // Set by the game controller at every level load.
     engine::Ref<engine::Joystick> joystick;
     engine::Ref<engine::CharacterController> controller;
+
+private:
+    engine::Vector3 lastMoveDirection_{0, 0, 0};
 };
 
 }  // namespace game

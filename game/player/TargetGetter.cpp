@@ -1,6 +1,7 @@
 #include "game/player/TargetGetter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
@@ -11,9 +12,54 @@
 
 namespace game {
 
+namespace {
+
+// The point of the candidate's colliders nearest to the origin, on the ground plane, and its
+// squared planar distance; false without a live collider.
+bool NearestPoint(const HoldableObject& candidate, const engine::Vector3& origin,
+                  engine::Vector3& point, float& squaredDistance) {
+    bool found = false;
+    for (const auto& ref : candidate.Colliders()) {
+        engine::Collider* collider = ref.Get();
+        if (!collider) continue;
+        const engine::Vector3 p = collider->ClosestPoint(origin);
+        const float d = (p.x - origin.x) * (p.x - origin.x) + (p.z - origin.z) * (p.z - origin.z);
+        if (!found || d < squaredDistance) {
+            point = p;
+            squaredDistance = d;
+            found = true;
+        }
+    }
+    return found;
+}
+
+HoldableObject* ByAimAndDistance(const std::vector<HoldableObject*>& candidates,
+                                 const engine::Vector3& origin, const engine::Vector3& aim) {
+    HoldableObject* best = nullptr;
+    float bestScore = 0;
+    for (HoldableObject* candidate : candidates) {
+        engine::Vector3 point;
+        float squared = 0;
+        if (!NearestPoint(*candidate, origin, point, squared)) continue;
+        const float distance = std::sqrt(squared);
+        engine::Vector3 toward{point.x - origin.x, 0, point.z - origin.z};
+        // Touching it: no direction to weigh.
+        const float angle = distance > 1e-3f ? engine::math::Angle(aim, toward) : 0.f;
+        const float score = distance * (1 + angle / 45);
+        if (!best || score < bestScore) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 HoldableObject* TargetGetter::GetTarget(
     const TriggerSensorHandler<HoldableObject>* triggerSensorHandler,
-    const std::function<bool(const HoldableObject&)>& getTargetsPredicate) const {
+    const std::function<bool(const HoldableObject&)>& getTargetsPredicate,
+    const engine::Vector3* aim) const {
     if (!triggerSensorHandler) return nullptr;
     std::vector<HoldableObject*> candidates;
     for (HoldableObject* o : triggerSensorHandler->TriggersList())
@@ -25,6 +71,8 @@ HoldableObject* TargetGetter::GetTarget(
         fovCollider ? fovCollider->GetTransform() : triggerSensorHandler->SensorTransform();
     if (!from) return candidates.front();
     const engine::Vector3 origin = from->Position();
+    if (aim && engine::math::SqrMagnitude(*aim) > 1e-8f)
+        return ByAimAndDistance(candidates, origin, *aim);
 
     if (engine::FOVCollider* fov = fovCollider.Get()) {
         engine::RaycastHit hit;

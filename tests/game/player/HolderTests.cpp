@@ -10,8 +10,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
 #include "game/player/HoldController.h"
+#include "game/player/JoystickMover.h"
+#include "game/player/ObjectsSelector.h"
 #include "game/player/SetPhysicsLayersMatrix.h"
 
 using namespace holdtest;
@@ -454,4 +458,80 @@ TEST(HoldController, QuickKeyTapsCountButButtonReleasesAndPausesDoNot) {
     input.InjectKey(KeyCode::Space, false);
     w.Frames(1);
     EXPECT_TRUE(p.holder->IsPickUpPending()) << "a space tap inside one frame";
+}
+
+namespace {
+
+// The player rig steered by a joystick mover: one frame of the keyboard's "Horizontal" at
+// `x`, "Vertical" at `z`, then the facing put back to +Z, as a quick diagonal drag leaves a
+// character that has not turned yet.
+void SteerOnce(World& w, PlayerRig& p, float x, float z) {
+    if (!p.root->GetComponent<JoystickMover>()) {
+        Canvas* canvas = uitest::MakeCanvas(w.rt, 1080, 1920);
+        p.root->AddComponent<JoystickMover>()->joystick =
+            uitest::MakeRect("Stick", uitest::T(canvas), {1080, 1920})
+                ->GetSceneObject()
+                ->AddComponent<Joystick>();
+    }
+    auto& input = w.rt.Get<InputSystem>();
+    input.InjectAxis("Horizontal", x);
+    input.InjectAxis("Vertical", z);
+    w.Frames(1);
+    input.InjectAxis("Horizontal", 0);
+    input.InjectAxis("Vertical", 0);
+    w.Frames(1);
+    p.root->GetTransform()->SetPositionAndRotation({0, 0, 0}, math::Identity());
+    w.Frames(1);
+}
+
+}  // namespace
+
+// After a move to the right the object beside the player, the way it went, is the target,
+// though the (lagging) facing and the forward ray point at one further ahead; without a move
+// to aim by, the ray's object is taken as before.
+TEST(Holder, TheWayThePlayerLastWentChoosesAmongWhatIsInReach) {
+    World w;
+    PlayerRig p(w);
+    HoldableObject* ahead = MakeObject("Ahead", {0, 0, 1.6f});
+    HoldableObject* beside = MakeObject("Beside", {0.9f, 0, 0.5f});
+    w.Frames();
+    EXPECT_EQ(p.holder->GetTarget(), ahead) << "no move yet: the forward ray";
+    SteerOnce(w, p, 1, 0);
+    EXPECT_EQ(p.holder->GetTarget(), beside);
+    SteerOnce(w, p, 0, 1);
+    EXPECT_EQ(p.holder->GetTarget(), ahead) << "the way it went, though further";
+}
+
+// A tap takes what the highlight outlines when it is still within reach, even where the
+// choice of this frame would differ; an outlined object out of reach is not taken.
+TEST(HoldController, ATapTakesWhatTheHighlightShows) {
+    World w;
+    PlayerRig p(w);
+    auto* hands = p.holder->GetSceneObject();
+    hands->AddComponent<HoldController>();
+    auto* highlight = hands->AddComponent<ObjectsSelector>();
+    highlight->seeHoldableObject = p.holder;
+    highlight->Awake();
+    HoldableObject* ahead = MakeObject("Ahead", {0, 0, 1.6f});
+    HoldableObject* beside = MakeObject("Beside", {0.9f, 0, 0.5f});
+    HoldableObject* far = MakeObject("Far", {0, 0, 9});
+    BusLog bus(w.bus);
+    auto& input = w.rt.Get<InputSystem>();
+    w.Frames();
+    ASSERT_EQ(highlight->NowSeeHoldable(), ahead);
+
+    highlight->SetNowSeeHoldable(far);  // outlined, but out of reach
+    input.InjectKey(KeyCode::Space, true);
+    input.InjectKey(KeyCode::Space, false);
+    w.Seconds(1.5f);
+    ASSERT_EQ(p.holder->HoldingObject(), ahead);
+    p.holder->PerformRelease(true);
+    ahead->GetTransform()->SetPosition({0, 0, 1.6f});
+    w.Frames();
+
+    highlight->SetNowSeeHoldable(beside);
+    input.InjectKey(KeyCode::Space, true);
+    input.InjectKey(KeyCode::Space, false);
+    w.Seconds(1.5f);
+    EXPECT_EQ(p.holder->HoldingObject(), beside);
 }
