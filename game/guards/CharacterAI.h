@@ -43,8 +43,9 @@ public:
     float hitSpeed = 2;
     // Planar reach of a blow.
     float hitDistance = 2;
-    // A chasing guard comes no nearer to its victim than this, so that it strikes from in
-    // front rather than walking into the victim.
+    // The strike distance: a chasing guard comes this near its victim, stops and strikes from
+    // there, and backs off to it from a victim that came nearer (one that walked into it), so
+    // that it never stands inside the victim.
     float hitStopDistance = 0.8f;
     float patrolSpeed = 5;
     // Carry at the character's own move speed rather than holdSpeed.

@@ -48,8 +48,12 @@ engine::TaskStatus Chase::OnUpdate() {
 
     const float distance = Vector2Extentions::Distance2D(targetPosition, guardPosition);
     if (engine::NavAgent* agent = AgentOf(aiPath, ai)) {
-        if (ai && distance < ai->hitStopDistance) {
-            agent->SetDestination(guardPosition);  // near enough to strike: no nearer
+        if (ai && distance <= ai->hitStopDistance && distance > 1e-4f) {
+            // At its strike distance it stops and strikes; nearer (the victim walked into it)
+            // it backs off to it, so the guard never stands inside its victim.
+            engine::Vector3 away = guardPosition - targetPosition;
+            away.y = 0;
+            agent->SetDestination(targetPosition + away / distance * ai->hitStopDistance);
         } else {
             // The victim's speed along where it faces: a victim turning on the spot is not led.
             const engine::Vector3 targetVelocity =

@@ -160,8 +160,9 @@ TEST(GuardMovement, AChaseLeadsTheAgentWithItsOwnSettingsAndGivesThemBack) {
     EXPECT_EQ(g.Victim(), nullptr);
 }
 
-// A guard near enough to strike stops where it is rather than walking into its victim.
-TEST(GuardMovement, AChasingGuardStopsShortOfItsVictimToStrike) {
+// A chasing guard stops at its strike distance and strikes from there, and backs off to it
+// from a victim that came nearer, rather than standing inside it.
+TEST(GuardMovement, AChasingGuardStopsAtItsStrikeDistance) {
     World w;
     PlayerRig p(w);
     GuardOptions o;
@@ -169,13 +170,19 @@ TEST(GuardMovement, AChasingGuardStopsShortOfItsVictimToStrike) {
     GuardRig g(w, TreeOf({{"type", "Chase"}, {"victim", "{Victim}"}}), o);
     g.ai->hitDistance = 1.2f;
     g.ai->hitStopDistance = 0.8f;
-    p.root->GetTransform()->SetPosition({0, 0, 0.7f});
+    p.root->GetTransform()->SetPosition({0, 0, 0.8f});
     ASSERT_TRUE(g.tree->SetVariableValue("Victim", p.character));
     w.Frames(2);
     EXPECT_LT(
         Vector2Extentions::Distance2D(g.agent->Destination(), g.root->GetTransform()->Position()),
         1e-4f);
+    EXPECT_LT(glm::length(g.agent->Velocity()), 1e-4f);
     EXPECT_TRUE(g.ai->IsHitting());
+
+    p.root->GetTransform()->SetPosition({0, 0, 0.3f});  // walked into the guard
+    w.Frames(1);
+    EXPECT_NEAR(Vector2Extentions::Distance2D(g.agent->Destination(), {0, 0, 0.3f}), 0.8f, 1e-3f);
+    EXPECT_LT(g.agent->Destination().z, 0.3f) << "backs off on its own side";
 
     p.root->GetTransform()->SetPosition({0, 0, 3});  // out of reach again: the chase goes on
     w.Frames(2);
