@@ -53,8 +53,11 @@ public:
     float holdSpeed = 5;
     engine::Ref<AnimatorEventReceiver> eventReceiver;
     engine::Ref<FieldOfViewVisualization> fieldOfViewVisualization;
-    engine::Color colorSeePlayer{0, 0, 0, 0};
-    engine::Color colorNotSeePlayer{0, 0, 0, 0};
+    // The cone's colours, hunting (a deep red) and calm (a dark indigo): translucent and darker
+    // than every chapter's floor, so that both read on each (the cone contrast test measures
+    // them over the shipped floors).
+    engine::Color colorSeePlayer{0.52f, 0.04f, 0.03f, 0.88f};
+    engine::Color colorNotSeePlayer{0.2f, 0.16f, 0.45f, 0.45f};
     engine::Ref<engine::BehaviorTree> behaviourTree;
     // Replaced in Awake by the renderer on the field of view's object.
     engine::Ref<engine::MeshRenderer> visualizationRenderer;
