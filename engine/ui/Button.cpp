@@ -66,6 +66,10 @@ void Button::DoStateTransition(SelectionState state, bool instant) {
 
 void Button::Press() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return;
+    if (oneShot) {
+        if (spent_) return;
+        spent_ = true;
+    }
     onClick.Invoke();
     onClickListeners.Invoke();
 }
@@ -105,6 +109,7 @@ void Button::Awake() {
 }
 
 void Button::OnEnable() {
+    spent_ = false;
     state_ = ComputeState();
     lastInteractable_ = IsInteractable();
     DoStateTransition(state_, true);
@@ -124,6 +129,7 @@ void Button::Update() {
 void Button::Reflect(FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("interactable", interactable);
+    v("oneShot", oneShot);
     v("transition", transition);
     v("targetGraphic", targetGraphic);
     v("colors", colors);

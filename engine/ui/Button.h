@@ -57,6 +57,10 @@ public:
     void Update() override;
 
     bool interactable = true;
+    // A one-shot button (a panel's "Try again" or "Continue") acts on its first click only: a
+    // second tap, a double tap, does nothing until the button's object is switched on again
+    // (the panel shown anew).
+    bool oneShot = false;
     Transition transition = Transition::ColorTint;
     Ref<Graphic> targetGraphic;  // the graphic on the own object when not set
     ColorBlock colors;
@@ -77,6 +81,7 @@ private:
     SelectionState state_ = SelectionState::Normal;
     bool hovered_ = false, pressed_ = false, selected_ = false;
     bool lastInteractable_ = true;
+    bool spent_ = false;  // a one-shot button that has been clicked
 };
 
 }  // namespace engine

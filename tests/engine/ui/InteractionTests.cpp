@@ -94,6 +94,24 @@ TEST(Button, ClickListenersAndConfiguredReaction) {
     EXPECT_EQ(clicks, 3);
 }
 
+// A one-shot button takes the first tap of a double tap only, and takes taps again once its
+// object has been switched off and on (its panel shown anew).
+TEST(Button, OneShotActsOnceUntilShownAgain) {
+    Screen s;
+    int clicks = 0;
+    Button* b = s.MakeButton("Retry", T(s.canvas), {200, 100}, {0, 0}, &clicks);
+    b->oneShot = true;
+    s.ui.Tap(kCentre);
+    s.ui.Tap(kCentre);
+    b->Press();
+    EXPECT_EQ(clicks, 1);
+    b->GetSceneObject()->SetActive(false);
+    b->GetSceneObject()->SetActive(true);
+    s.ui.Tap(kCentre);
+    s.ui.Tap(kCentre);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST(UISystem, TapOnOverlappingPairReachesOnlyTheTopOne) {
     Screen s;
     int below = 0, above = 0;
