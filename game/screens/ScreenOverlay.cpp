@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
+#include "engine/ui/Graphic.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/level/GameController.h"
@@ -19,6 +20,9 @@ TIPTOE_METHOD(ScreenOverlay, Disable);
 void ScreenOverlay::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("anim", anim);
+    v("vignette", vignette);
+    v("fadeInTime", fadeInTime);
+    v("fadeOutTime", fadeOutTime);
     v("onActivate", onActivate);
     v("onDisable", onDisable);
 }
@@ -26,6 +30,14 @@ void ScreenOverlay::Reflect(engine::FieldVisitor& v) {
 void ScreenOverlay::Awake() {
     if (EventManager* bus = EventManager::Instance())
         bus->AddListener(events::OnLevelLoaded, {this, &ScreenOverlay::Init});
+}
+
+void ScreenOverlay::Start() {
+    if (!anim || !anim->GetBool("Active")) FadeVignette(0, 0);
+}
+
+void ScreenOverlay::FadeVignette(float alpha, float seconds) {
+    if (vignette) vignette->CrossFadeColor({1, 1, 1, alpha}, seconds, false, true);
 }
 
 void ScreenOverlay::Init() {
@@ -45,11 +57,13 @@ void ScreenOverlay::Init() {
 
 void ScreenOverlay::Activate() {
     if (anim) anim->SetBool("Active", true);
+    FadeVignette(1, fadeInTime);
     onActivate.Invoke();
 }
 
 void ScreenOverlay::Disactivate() {
     if (anim) anim->SetBool("Active", false);
+    FadeVignette(0, fadeOutTime);
 }
 
 void ScreenOverlay::Disable() {

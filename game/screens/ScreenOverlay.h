@@ -6,17 +6,23 @@
 
 namespace engine {
 class Animator;
-}
+class Graphic;
+}  // namespace engine
 
 namespace game {
 
 class Character;
 
-// The overlay shown while the player lies knocked down. Every level brings a new player
-// character, so it connects itself to the new one at every "OnLevelLoaded".
+// The overlay shown while the player lies knocked down: its vignette fades in over
+// fadeInTime and out over fadeOutTime (game time), a soft darkening rather than a hard-edged
+// band. Every level brings a new player character, so it connects itself to the new one at
+// every "OnLevelLoaded".
 class ScreenOverlay : public engine::Behaviour {
 public:
     engine::Ref<engine::Animator> anim;  // bool "Active"
+    engine::Ref<engine::Graphic> vignette;
+    float fadeInTime = 0.25f;
+    float fadeOutTime = 0.4f;
     engine::Reaction onActivate;
     engine::Reaction onDisable;
 
@@ -30,8 +36,12 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     // Registers Init under "OnLevelLoaded".
     void Awake() override;
+    // Hides the vignette unless a knock-down has shown it already.
+    void Start() override;
 
 private:
+    void FadeVignette(float alpha, float seconds);
+
     engine::Ref<Character> connected_;
 };
 

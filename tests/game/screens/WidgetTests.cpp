@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,37 @@ TEST(ScreenOverlay, FollowsTheNewPlayerOfEveryLevel) {
     EXPECT_TRUE(anim->GetBool("Active"));
     second->onOutFromKnockDown.Invoke();
     EXPECT_FALSE(anim->GetBool("Active"));
+}
+
+// The knock-down vignette fades in from nothing over fadeInTime, no band sliding in with a hard
+// edge, and fades out again when the player stands up.
+TEST(ScreenOverlay, TheVignetteFadesInAndOut) {
+    Runtime rt;
+    SceneObject::Create("bus")->AddComponent<EventManager>();
+    Canvas* canvas = MakeCanvas(rt, 540, 960);
+    auto* o = MakeRect("overlay", canvas->GetTransform(), {0, 0})->GetSceneObject();
+    auto* vignette = MakeRect("Vignette", o->GetTransform(), {540, 960})
+                         ->GetSceneObject()
+                         ->AddComponent<Image>();
+    auto* overlay = o->AddComponent<ScreenOverlay>();
+    overlay->vignette = vignette;
+    overlay->fadeInTime = 0.25f;
+    overlay->fadeOutTime = 0.4f;
+    rt.Step(kDt);
+    EXPECT_FLOAT_EQ(vignette->CurrentTint().a, 0);
+    overlay->Activate();
+    std::vector<float> alphas;
+    for (int i = 0; i < 20; ++i) {
+        rt.Step(1 / 60.f);
+        alphas.push_back(vignette->CurrentTint().a);
+    }
+    EXPECT_GT(alphas[3], 0.05f);
+    EXPECT_LT(alphas[3], 0.5f) << "a fade, not a jump";
+    EXPECT_TRUE(std::is_sorted(alphas.begin(), alphas.end()));
+    EXPECT_FLOAT_EQ(alphas.back(), 1);
+    overlay->Disactivate();
+    for (int i = 0; i < 30; ++i) rt.Step(1 / 60.f);
+    EXPECT_FLOAT_EQ(vignette->CurrentTint().a, 0);
 }
 
 // A panel under a SafeArea on a tall phone stays clear of its notch and home bar; the debug
