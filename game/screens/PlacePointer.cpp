@@ -15,6 +15,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
 #include "game/level/GameController.h"
 #include "game/player/Character.h"
@@ -37,13 +38,13 @@ std::shared_ptr<engine::Sprite> MakeArrowSprite(int size, float angle) {
     std::vector<std::uint8_t> px(static_cast<size_t>(size) * size * 4);
     const float r = size * 0.5f;
     const Vector2 dir{std::cos(angle), std::sin(angle)}, side{-dir.y, dir.x};
-    // The head in its own frame: tip at 0.9 r ahead, barbs 0.55 r back and 0.75 r aside, a
-    // notch at 0.2 r back.
+    // The head in its own frame, filling most of its square: tip at 0.95 r ahead, barbs
+    // 0.7 r back and 0.85 r aside, a notch at 0.25 r back.
     auto inside = [&](Vector2 p) {
         const float a = glm::dot(p, dir) / r, s = std::abs(glm::dot(p, side)) / r;
-        if (a > 0.9f || a < -0.55f) return 0.f;
-        const float edge = (0.9f - a) / 1.45f * 0.75f - s;   // distance inside the slanted sides
-        const float notch = a + 0.2f - s * (0.35f / 0.75f);  // in front of the notch
+        if (a > 0.95f || a < -0.7f) return 0.f;
+        const float edge = (0.95f - a) / 1.65f * 0.85f - s;   // distance inside the slanted sides
+        const float notch = a + 0.25f + s * (0.45f / 0.85f);  // in front of the notch
         return std::clamp(std::min(edge, notch) * r, 0.f, 1.f);
     };
     // Images are drawn with texture rows bottom-up (row 0 is the top of the picture).
@@ -84,14 +85,18 @@ void PlacePointer::MakeParts() {
     for (int i = 0; i < kDirections; ++i)
         sprites_[i] = MakeArrowSprite(64, 2 * kPi * float(i) / kDirections);
     icon_ = MakePart("Icon", GetTransform(), iconSize);
+    backdrop_ = MakePart("Backdrop", GetTransform(), backdropSize);  // drawn under the arrow
+    auto* disc = backdrop_->GetSceneObject()->GetComponent<engine::Image>();
+    disc->sprite = engine::MakeDiscSprite(128, 0, 1);
+    disc->color = backdropColor;
     arrow_ = MakePart("Arrow", GetTransform(), arrowSize);
     arrow_->GetSceneObject()->GetComponent<engine::Image>()->color = arrowColor;
 }
 
 void PlacePointer::Hide() {
     target_ = nullptr;
-    if (arrow_) arrow_->GetSceneObject()->SetActive(false);
-    if (icon_) icon_->GetSceneObject()->SetActive(false);
+    for (engine::RectTransform* part : {backdrop_.Get(), arrow_.Get(), icon_.Get()})
+        if (part) part->GetSceneObject()->SetActive(false);
 }
 
 HoldableObject* PlacePointer::NearestOpenPlace() const {
@@ -156,13 +161,15 @@ void PlacePointer::LateUpdate() {
     arrowImage->color = arrowColor;
     arrow_->SetAnchoredPosition(arrowScreen_ / scale);
     arrow_->GetSceneObject()->SetActive(true);
+    backdrop_->SetAnchoredPosition(arrowScreen_ / scale);
+    backdrop_->GetSceneObject()->SetActive(true);
 
     auto icon = place->holdableType ? place->holdableType->icon : nullptr;
     icon_->GetSceneObject()->SetActive(icon != nullptr);
     if (icon) {
         icon_->GetSceneObject()->GetComponent<engine::Image>()->sprite = icon;
         icon_->SetAnchoredPosition(arrowScreen_ / scale -
-                                   dir * (arrowSize * 0.5f + iconSize * 0.6f));
+                                   dir * (backdropSize * 0.5f + iconSize * 0.6f));
     }
 }
 
@@ -170,6 +177,8 @@ void PlacePointer::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("edgeMargin", edgeMargin);
     v("arrowSize", arrowSize);
+    v("backdropSize", backdropSize);
+    v("backdropColor", backdropColor);
     v("iconSize", iconSize);
     v("arrowColor", arrowColor);
 }

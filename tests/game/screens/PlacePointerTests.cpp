@@ -3,6 +3,7 @@
 #include "../LevelGame.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
 #include "game/screens/PlacePointer.h"
 
 using namespace engine;
@@ -32,8 +33,28 @@ TEST(PlacePointer, PointsToTheOpenPlaceOnlyWhileItIsOffScreen) {
     EXPECT_LT(at.y, float(camera->pixelHeight));
     EXPECT_GT(at.x, 0.f);
     EXPECT_LT(at.x, float(camera->pixelWidth));
+    // At least 48 px of arrowhead (82 % of its square) on the 540-wide screen, on a backdrop
+    // under it, centred on it and larger.
+    RectTransform* arrow = nullptr;
+    RectTransform* backdrop = nullptr;
+    Transform* t = pointer->GetTransform();
+    for (int i = 0; i < t->ChildCount(); ++i) {
+        auto* part = t->GetChild(i)->GetSceneObject()->GetComponent<RectTransform>();
+        const std::string name = part->GetSceneObject()->GetName();
+        if (name == "Arrow") arrow = part;
+        if (name == "Backdrop") backdrop = part;
+    }
+    ASSERT_TRUE(arrow && backdrop);
+    ASSERT_EQ(camera->pixelWidth, 540);
+    EXPECT_TRUE(backdrop->GetSceneObject()->ActiveSelf());
+    EXPECT_GE(arrow->ScreenRect().width * 0.82f, 48.f);
+    EXPECT_GT(backdrop->ScreenRect().width, arrow->ScreenRect().width);
+    EXPECT_LT(glm::distance(backdrop->ScreenRect().Center(), arrow->ScreenRect().Center()), 1.f);
+    EXPECT_LT(backdrop->GetTransform()->GetSiblingIndex(),
+              arrow->GetTransform()->GetSiblingIndex());
 
     place->SetInstalledObject(g.LooseObject());  // the level's only step is done
     g.Seconds(0.1f);
     EXPECT_FALSE(pointer->IsShown());
+    EXPECT_FALSE(backdrop->GetSceneObject()->ActiveSelf());
 }
