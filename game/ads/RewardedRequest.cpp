@@ -27,6 +27,13 @@ RewardedRequest::Result RewardedRequest::Ask(float timeoutSeconds,
     return Result::Asked;
 }
 
+bool RewardedRequest::CanBeHad() {
+    auto* ads = engine::ads::AdsController::Instance();
+    if (!ads) return false;
+    if (ads->adsDisabled) return true;
+    return ads->ready && ads->IsAdReady(engine::ads::AdType::unskipablevideo);
+}
+
 void RewardedRequest::Cancel() {
     ++request_;
     waiting_ = false;

@@ -24,6 +24,10 @@ public:
     // frame (or at once when the layer answers at once). Busy while one is under way; NoAdverts
     // (nothing asked) when the scene has no advert layer.
     Result Ask(float timeoutSeconds, std::function<void(bool watched)> onAnswer);
+    // Whether asking now can bring a video: the advert layer has started and a provider has
+    // a rewarded video loaded (a network with no fill has none), or the layer grants rewards
+    // without showing anything (adverts switched off).
+    static bool CanBeHad();
     // Drops the answer of the request under way, if any; the next Ask asks again.
     void Cancel();
     bool IsWaiting() const { return waiting_; }

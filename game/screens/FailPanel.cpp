@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Reflection.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -27,6 +28,8 @@ void FailPanel::Reflect(engine::FieldVisitor& v) {
     v("maxContinueCount", maxContinueCount);
     v("continueCount", continueCount);
     v("adTimeout", adTimeout);
+    v("noVideoNote", noVideoNote);
+    v("noVideoNoteTime", noVideoNoteTime);
 }
 
 void FailPanel::Awake() {
@@ -37,6 +40,7 @@ void FailPanel::Awake() {
 void FailPanel::Activate() {
     StopAllRoutines();
     advert_.Cancel();
+    ShowNoVideoNote(false);
     if (continueCount < maxContinueCount)
         StartRoutine(CountDown());
     else
@@ -47,6 +51,7 @@ engine::Routine FailPanel::CountDown() {
     float timer = countDownTime;
     while (timer > 0) {
         timer -= engine::Time::DeltaTime();
+        if (noteLeft_ > 0 && (noteLeft_ -= engine::Time::DeltaTime()) <= 0) ShowNoVideoNote(false);
         const float left = timer / countDownTime;
         if (countDownProgressImage) countDownProgressImage->fillAmount = left > 0 ? left : 0;
         if (countDownProgressText)
@@ -61,6 +66,9 @@ engine::Routine FailPanel::CountDown() {
 
 void FailPanel::ContinueForADS() {
     if (advert_.IsWaiting()) return;  // a second tap while the video loads
+    // Nothing to watch (no fill): say so, and the countdown goes on.
+    if (!RewardedRequest::CanBeHad()) return ShowNoVideoNote(true);
+    ShowNoVideoNote(false);
     StopAllRoutines();
     const auto asked = advert_.Ask(adTimeout, [this](bool completed) {
         if (completed)
@@ -71,8 +79,18 @@ void FailPanel::ContinueForADS() {
     if (asked == RewardedRequest::Result::NoAdverts) GameOver();
 }
 
+bool FailPanel::IsNoVideoNoteShown() const {
+    return noVideoNote && noVideoNote->GetSceneObject()->ActiveSelf();
+}
+
+void FailPanel::ShowNoVideoNote(bool show) {
+    noteLeft_ = show ? noVideoNoteTime : 0;
+    if (noVideoNote) noVideoNote->GetSceneObject()->SetActive(show);
+}
+
 void FailPanel::Continue() {
     StopAllRoutines();
+    ShowNoVideoNote(false);
     advert_.Cancel();
     if (GameController* gc = GameController::Instance()) gc->AddLife();
     Raise(events::OnContinue);
@@ -86,6 +104,7 @@ void FailPanel::Skip() {
 
 void FailPanel::GameOver() {
     StopAllRoutines();
+    ShowNoVideoNote(false);
     advert_.Cancel();
     Raise(events::OnGameOver);
 }

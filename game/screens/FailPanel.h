@@ -19,7 +19,9 @@ namespace game {
 // and play goes on ("OnContinue").
 //
 // The ad layer may never answer a request; the panel asks with a timeout, and no answer counts
-// as a video not watched, so the player is never left in front of a frozen panel.
+// as a video not watched, so the player is never left in front of a frozen panel. When no
+// video can be had at all (no fill), a tap on continue shows the short noVideoNote instead and
+// the countdown goes on, so the player sees why nothing happens and keeps the choice.
 class FailPanel : public engine::Behaviour {
 public:
     float countDownTime = 5;  // seconds of game time
@@ -29,6 +31,8 @@ public:
     int maxContinueCount = 1;
     int continueCount = 0;
     float adTimeout = 10;  // seconds of unscaled time to wait for the advert's answer
+    engine::Ref<engine::Text> noVideoNote;  // "No video available", off until needed
+    float noVideoNoteTime = 2;              // seconds of game time the note stays up
 
     // Opens the panel: the countdown, or at once game over when no continue is left.
     void Activate();
@@ -39,6 +43,7 @@ public:
     // The player declines the offer: game over at once.
     void Skip();
     bool IsWaitingForAd() const { return advert_.IsWaiting(); }
+    bool IsNoVideoNoteShown() const;
 
     void Reflect(engine::FieldVisitor& v) override;
     // Registers the reset of the continue count under "OnLevelLoaded".
@@ -48,7 +53,9 @@ private:
     engine::Routine CountDown();
     void GameOver();
     void ResetContinues() { continueCount = 0; }
+    void ShowNoVideoNote(bool show);
 
+    float noteLeft_ = 0;
     RewardedRequest advert_;  // the continue's video; answers to an older one are not heard
 };
 

@@ -142,6 +142,43 @@ TEST_F(Fail, AnAdvertThatNeverAnswersCountsAsNotWatched) {
     EXPECT_EQ(gc->LivesCount(), 0);
 }
 
+// With no video to be had (no fill) a tap on continue asks for nothing, shows the short note
+// and leaves the countdown running; the note goes after its time, and once a video is loaded
+// the next tap plays it.
+TEST_F(Fail, NoVideoShowsANoteAndTheCountdownGoesOn) {
+    auto* note = SceneObject::Create("note")->AddComponent<Text>();
+    note->GetSceneObject()->SetActive(false);
+    panel->noVideoNote = note;
+    panel->noVideoNoteTime = 1.5f;
+    network->filled = false;
+    panel->Activate();
+    Frames(60);
+    panel->ContinueForADS();
+    EXPECT_TRUE(network->asked.empty());
+    EXPECT_TRUE(panel->IsNoVideoNoteShown());
+    EXPECT_TRUE(heard.empty());
+    const std::string before = seconds->text;
+    Frames(60);
+    EXPECT_NE(seconds->text, before) << "the countdown goes on";
+    EXPECT_TRUE(panel->IsNoVideoNoteShown());
+    Frames(40);
+    EXPECT_FALSE(panel->IsNoVideoNoteShown()) << "a short note";
+    network->filled = true;
+    panel->ContinueForADS();
+    ASSERT_EQ(network->asked.size(), 1u);
+    network->asked.front()(true);
+    EXPECT_EQ(heard, (V{"OnContinue"}));
+
+    heard.clear();
+    bus->InvokeEvent("OnLevelLoaded");
+    network->filled = false;
+    panel->Activate();
+    panel->ContinueForADS();
+    Frames(5 * 60 + 5);
+    EXPECT_EQ(heard, (V{"countdown over", "OnGameOver"})) << "the countdown still ends the game";
+    EXPECT_FALSE(panel->IsNoVideoNoteShown());
+}
+
 // Leaving the app pauses the game and shows the panel; coming back keeps it paused until the
 // player taps resume.
 TEST(PausePanel, HoldsThePauseFromLeavingUntilResume) {

@@ -13,6 +13,7 @@
 class HandAdProvider : public engine::Behaviour, public engine::ads::IAdsProvider {
 public:
     std::vector<std::function<void(bool)>> asked;
+    bool filled = true;  // false: no rewarded video loaded (no fill)
     void SetSettings(std::shared_ptr<engine::ads::AdsSettings>) override {}
     void Init() override {}
     // Banners are asked for too; only the rewarded videos are kept for the test to answer.
@@ -21,7 +22,7 @@ public:
     }
     void HideAd(engine::ads::AdType) override {}
     bool IsAdReady(engine::ads::AdType type) override {
-        return type == engine::ads::AdType::unskipablevideo;
+        return filled && type == engine::ads::AdType::unskipablevideo;
     }
     bool IsBannerShowing() override { return false; }
     void HideBanner() override {}
