@@ -1,10 +1,20 @@
 #include "game/shop/ShopItemScriptable.h"
 
+#include <cctype>
+
 #include "engine/render/Sprite.h"
 
 namespace game {
 
 TIPTOE_ASSET(ShopItemScriptable);
+
+std::string ShopItemScriptable::DisplayName() const {
+    const std::string& name = GetName();
+    // The second word starts at the first capital after the first letter.
+    for (size_t i = 1; i < name.size(); ++i)
+        if (std::isupper(static_cast<unsigned char>(name[i]))) return name.substr(i);
+    return name;
+}
 
 void ShopItemScriptable::Reflect(engine::FieldVisitor& v) {
     v("isDefault", isDefault);

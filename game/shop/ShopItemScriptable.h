@@ -29,6 +29,10 @@ public:
     engine::Vector3 cameraLookOffset{0, 0, 0};
     float rotation = 0;
 
+    // The entry's name for players: the asset's name less its leading kind word ("OutfitRed"
+    // is "Red", "HatCrown" is "Crown"); a name of one word as it stands.
+    std::string DisplayName() const;
+
     void Reflect(engine::FieldVisitor& v) override;
 };
 

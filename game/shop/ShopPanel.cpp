@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "game/core/CompositeFormat.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/level/GameController.h"
@@ -53,6 +54,8 @@ void ShopPanel::Reflect(engine::FieldVisitor& v) {
     v("cameraAddLocalRotation", cameraAddLocalRotation);
     v("buyButton", buyButton);
     v("buyButtonCostText", buyButtonCostText);
+    v("buyButtonNameText", buyButtonNameText);
+    v("buyButtonFormat", buyButtonFormat);
     v("ScinsPageIndex", ScinsPageIndex);
     v("onActivate", onActivate);
     v("onDisactivate", onDisactivate);
@@ -253,11 +256,17 @@ void ShopPanel::ShopItemActivated(ShopItem* item) {
         Save();  // a new selection is kept at once
         return;
     }
+    // Tried on: the page's skin controllers show the locked entry; its selection is unchanged.
+    const int page = PageOf(item);
+    if (page >= 0 && item->item) merch[page].onActivate.Invoke(item->item.get(), false);
     if (!buyButton) return;
     const int cost = item->item ? item->item->cost : 0;
     buyButton->GetSceneObject()->SetActive(true);
     buyButton->SetInteractable(coins >= cost);
     if (buyButtonCostText) buyButtonCostText->SetText(std::to_string(cost));
+    if (buyButtonNameText && item->item)
+        buyButtonNameText->SetText(
+            FormatComposite(buyButtonFormat, {item->item->DisplayName()}).value_or(""));
     buyButton->onClickListeners.Clear();
     engine::Ref<ShopItem> tile(item);
     buyButton->onClickListeners.Add(engine::Delegate<void()>(

@@ -93,6 +93,9 @@ public:
     engine::Vector3 cameraAddLocalRotation{0, 0, 0};
     engine::Ref<engine::Button> buyButton;  // optional
     engine::Ref<engine::Text> buyButtonCostText;
+    // Optional: what the buy button buys, from buyButtonFormat with the entry's display name.
+    engine::Ref<engine::Text> buyButtonNameText;
+    std::string buyButtonFormat = "Buy {0}";
     int ScinsPageIndex = 0;
     engine::Reaction onActivate, onDisactivate;  // the shop opened / closed
     float adTimeout = 30;                        // seconds an unlocking advert may take to answer
@@ -121,6 +124,8 @@ public:
     void DressCharacter();
     void Activate();
     void Disactivate();
+    // Selects an owned entry; offers a locked one for its price and tries it on the character
+    // (the selection stays, and closing the shop puts it back on).
     void ShopItemActivated(ShopItem* item);
     // Opens and selects the entry and commits the reserved price with it (0: nothing was
     // reserved, as for an advert's reward), all in one save.

@@ -124,6 +124,36 @@ TEST_F(ShopPanelTest, TappingAnEntryNotOwnedKeepsTheSelectionAndOffersItForItsPr
     EXPECT_FALSE(buy.GetSceneObject()->ActiveSelf());
 }
 
+// A tap on a locked entry tries it on: the character's skins show it, the buy button names it
+// and its price, and the selection stays; closing the shop puts the selection back on.
+TEST_F(ShopPanelTest, TappingALockedEntryTriesItOnAndTheOfferNamesIt) {
+    Launch({{"Coins", "99"}});
+    engine::Text* name = engine::SceneObject::Create("name")->AddComponent<engine::Text>();
+    Shop().buyButtonNameText = name;
+    std::vector<std::string> worn;
+    Shop().merch[0].onActivate.Add([&](game::ShopItemScriptable* entry, bool owned) {
+        worn.push_back(entry->GetName() + (owned ? "" : " tried"));
+    });
+    Tile(0, "Red")->Activate();
+    ASSERT_FALSE(worn.empty());
+    EXPECT_EQ(worn.back(), "Red tried");
+    EXPECT_EQ(Shop().merch[0].current, "Classic");
+    EXPECT_EQ(name->GetText(), "Buy Red");
+    EXPECT_EQ(Shop().buyButtonCostText->GetText(), "100");
+    Shop().Disactivate();
+    EXPECT_EQ(worn.back(), "Classic");
+}
+
+TEST(ShopItemScriptable, DisplayNameDropsTheKindWord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"OutfitRed", "Red"}, {"HatCrown", "Crown"}, {"Red", "Red"}, {"ExtraNone", "None"}};
+    for (const auto& [asset, shown] : cases) {
+        game::ShopItemScriptable entry;
+        entry.SetName(asset);
+        EXPECT_EQ(entry.DisplayName(), shown) << asset;
+    }
+}
+
 // The purchase is in the settings file the moment it happens: a game killed right after it
 // (no quit, no focus loss) finds it on the next start.
 TEST_F(ShopPanelTest, APurchaseIsStoredAtOnceBalanceOwnershipAndSelectionTogether) {
