@@ -80,6 +80,14 @@ void DropRefs(Json& v, const std::set<std::string>& ids) {
 }
 
 // No field of the document names `ids` any more.
+bool MentionsRef(const Json& v, const std::set<std::string>& ids) {
+    if (IsRefTo(v, ids)) return true;
+    if (v.is_array() || v.is_object())
+        for (const auto& e : v)
+            if (MentionsRef(e, ids)) return true;
+    return false;
+}
+
 void DropRefsEverywhere(Json& root, const std::set<std::string>& ids) {
     if (ids.empty()) return;
     EachFieldValue(root, [&](Json& v) {
@@ -120,11 +128,27 @@ Json& ChildrenOf(Json& node) {
     return node["children"];
 }
 
-std::string UniqueChildName(Json& parent, const std::string& base) {
+std::string UniqueChildName(Json& parent, const std::string& name) {
     std::set<std::string> names;
     for (Json& c : ChildrenOf(parent))
         if (c.contains("name") && c["name"].is_string()) names.insert(c["name"].get<std::string>());
-    return Unique(base, [&](const std::string& s) { return names.count(s) > 0; });
+    if (!names.count(name)) return name;
+    // A name that ends in a number keeps it whole: copies of "Patroller2" are "Patroller2 (1)",
+    // and a copy of that is "Patroller2 (2)", never "Patroller22".
+    std::string base = name;
+    if (base.size() > 4 && base.back() == ')') {
+        const size_t open = base.rfind(" (");
+        if (open != std::string::npos &&
+            base.find_first_not_of("0123456789", open + 2) == base.size() - 1 &&
+            open + 3 < base.size())
+            base = base.substr(0, open);
+    }
+    const bool numbered = std::isdigit(static_cast<unsigned char>(base.back())) != 0;
+    for (int n = numbered ? 1 : 2;; ++n) {
+        const std::string s = numbered || base != name ? base + " (" + std::to_string(n) + ")"
+                                                       : base + std::to_string(n);
+        if (!names.count(s)) return s;
+    }
 }
 
 // Sets the leaf at the end of `path` inside `container[first]`, or writes `whole` there when
@@ -212,9 +236,12 @@ void SetTransform(Json& root, const NodePath& node, const engine::Vector3& posit
     if (euler) n["transform"]["rotation"] = Vec3(*euler);
 }
 
-NodePath Duplicate(Json& root, const NodePath& node) {
-    if (node.empty()) throw std::invalid_argument("the level's root cannot be duplicated");
-    Json copy = NodeOrThrow(root, node);
+namespace {
+
+// Gives the subtree's ids fresh names where the document uses them already, and points the
+// subtree's references to its own renamed ids. References to ids the document does not have
+// (a copy from another level) become none.
+void FreshIds(Json& root, Json& copy) {
     std::set<std::string> all, inCopy;
     CollectIds(root, all);
     CollectIds(copy, inCopy);
@@ -232,7 +259,33 @@ NodePath Duplicate(Json& root, const NodePath& node) {
                 if (c.contains("id") && c["id"].is_string())
                     c["id"] = renamed[c["id"].get<std::string>()];
     });
-    EachFieldValue(copy, [&](Json& v) { RenameRefs(v, renamed); });
+    std::set<std::string> missing;
+    std::function<void(const Json&)> refs = [&](const Json& v) {
+        if (v.is_string()) {
+            const std::string s = v.get<std::string>();
+            if (s.size() > 1 && s[0] == '#' && !all.count(s.substr(1)) &&
+                !renamed.count(s.substr(1)))
+                missing.insert(s.substr(1));
+        } else if (v.is_array() || v.is_object()) {
+            for (const auto& e : v) refs(e);
+        }
+    };
+    EachFieldValue(copy, [&](Json& v) { refs(v); });
+    EachFieldValue(copy, [&](Json& v) {
+        RenameRefs(v, renamed);
+        if (IsRefTo(v, missing))
+            v = nullptr;
+        else
+            DropRefs(v, missing);
+    });
+}
+
+}  // namespace
+
+NodePath Duplicate(Json& root, const NodePath& node) {
+    if (node.empty()) throw std::invalid_argument("the level's root cannot be duplicated");
+    Json copy = NodeOrThrow(root, node);
+    FreshIds(root, copy);
     NodePath parentPath(node.begin(), node.end() - 1);
     Json& parent = NodeOrThrow(root, parentPath);
     if (copy.contains("name") && copy["name"].is_string())
@@ -241,6 +294,19 @@ NodePath Duplicate(Json& root, const NodePath& node) {
     kids.insert(kids.begin() + node.back() + 1, std::move(copy));
     NodePath out = node;
     ++out.back();
+    return out;
+}
+
+NodePath Paste(Json& root, const NodePath& parent, Json node) {
+    if (!node.is_object()) throw std::invalid_argument("only objects can be pasted");
+    FreshIds(root, node);
+    Json& p = NodeOrThrow(root, parent);
+    if (node.contains("name") && node["name"].is_string())
+        node["name"] = UniqueChildName(p, node["name"].get<std::string>());
+    Json& kids = ChildrenOf(p);
+    kids.push_back(std::move(node));
+    NodePath out = parent;
+    out.push_back(static_cast<int>(kids.size()) - 1);
     return out;
 }
 
@@ -349,6 +415,57 @@ std::string EnsureId(Json& root, const NodePath& node, int component) {
     const std::string id = Unique(base, [&](const std::string& s) { return all.count(s) > 0; });
     (*target)["id"] = id;
     return id;
+}
+
+std::set<std::string> IdsOf(const Json& root, const NodePath& node, int component) {
+    std::set<std::string> ids;
+    const Json* found = NodeAt(root, node);
+    if (!found || !found->is_object()) throw std::invalid_argument("no such object in the level");
+    Json n = *found;
+    if (component < 0) {
+        CollectIds(n, ids);
+    } else if (n.contains("components") && component < static_cast<int>(n["components"].size())) {
+        const Json& c = n["components"][static_cast<size_t>(component)];
+        if (c.contains("id") && c["id"].is_string()) ids.insert(c["id"].get<std::string>());
+    }
+    return ids;
+}
+
+std::vector<Reference> ReferencesTo(const Json& root, const std::set<std::string>& ids) {
+    std::vector<Reference> out;
+    if (ids.empty()) return out;
+    std::function<void(const Json&, const NodePath&)> walk = [&](const Json& n,
+                                                                 const NodePath& path) {
+        const std::string name = n.contains("name") && n["name"].is_string()
+                                     ? n["name"].get<std::string>()
+                                     : std::string("(unnamed)");
+        if (auto cs = n.find("components"); cs != n.end() && cs->is_array())
+            for (const Json& c : *cs)
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (it.key() != "type" && it.key() != "id" && MentionsRef(*it, ids))
+                        out.push_back({path, name + ": " + c.value("type", "?") + "." + it.key()});
+        if (auto ov = n.find("overrides"); ov != n.end() && ov->is_object())
+            for (const auto& [k, v] : ov->items())
+                if (MentionsRef(v, ids)) out.push_back({path, name + ": override " + k});
+        if (auto kids = n.find("children"); kids != n.end() && kids->is_array())
+            for (size_t i = 0; i < kids->size(); ++i) {
+                NodePath child = path;
+                child.push_back(static_cast<int>(i));
+                walk((*kids)[i], child);
+            }
+    };
+    walk(root, {});
+    return out;
+}
+
+std::optional<NodePath> PathAfterDelete(NodePath path, const NodePath& deleted) {
+    if (deleted.empty()) return std::nullopt;
+    const size_t depth = deleted.size() - 1;
+    if (path.size() <= depth || !std::equal(deleted.begin(), deleted.end() - 1, path.begin()))
+        return path;
+    if (path[depth] == deleted.back()) return std::nullopt;
+    if (path[depth] > deleted.back()) --path[depth];
+    return path;
 }
 
 std::optional<NodePath> FindByName(const Json& root, const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,6 +55,9 @@ void SetTransform(Json& root, const NodePath& node, const engine::Vector3& posit
                   const std::optional<engine::Vector3>& eulerDegrees = std::nullopt);
 // A copy after the original, with fresh ids; references inside the copy point into it.
 NodePath Duplicate(Json& root, const NodePath& node);
+// A copy of `node` (from this level or another) as the last child of `parent`, with fresh ids;
+// its references to objects the level does not have become none. Returns its path.
+NodePath Paste(Json& root, const NodePath& parent, Json node);
 // Removes the node; references to it (or to anything below it) elsewhere become none.
 void Delete(Json& root, const NodePath& node);
 // Moves the node to be child `index` of `parent` (at the end for -1). Returns its new path.
@@ -70,6 +74,17 @@ void RemoveComponent(Json& root, const NodePath& node, int index);
 NodePath AddChild(Json& root, const NodePath& parent, const std::string& name);
 // Gives the node (or its component `component`) an id when it has none; returns the id.
 std::string EnsureId(Json& root, const NodePath& node, int component = -1);
+// The ids a delete of the node (or of its component `component`) would take away.
+std::set<std::string> IdsOf(const Json& root, const NodePath& node, int component = -1);
+// A field that names one of a set of ids: whose it is, and "Guard: PatrolTask.path".
+struct Reference {
+    NodePath node;
+    std::string text;
+};
+// Every field and override of the document that names one of `ids`.
+std::vector<Reference> ReferencesTo(const Json& root, const std::set<std::string>& ids);
+// Where a node stands once `deleted` is gone (none when it was the deleted node or under it).
+std::optional<NodePath> PathAfterDelete(NodePath path, const NodePath& deleted);
 // The first node whose "name" is `name` (depth first), if any.
 std::optional<NodePath> FindByName(const Json& root, const std::string& name);
 

@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/nav/NavLevelBaker.h"
 #include "tools/editor/FieldCodec.h"
+#include "tools/editor/NewLevel.h"
 
 namespace editor {
 
@@ -29,9 +30,12 @@ std::string AssetsRootOf(const std::string& file) {
 void EditorSession::Open(const std::string& fileOrPath) {
     std::string file = fileOrPath;
     if (!fs::is_regular_file(file)) file = runtime_.GetResources().FileFor(fileOrPath, ".json");
-    LevelDocument doc = LevelDocument::Load(file);
+    Adopt(LevelDocument::Load(file));
+}
+
+void EditorSession::Adopt(LevelDocument doc) {
     if (!doc.IsSceneNode())
-        throw engine::AssetError(file + ": not a level or template (it has a \"type\")");
+        throw engine::AssetError(doc.File() + ": not a level or template (it has a \"type\")");
     std::optional<LevelDocument> previous = std::move(doc_);
     doc_ = std::move(doc);
     builtRevision_ = -1;
@@ -42,6 +46,15 @@ void EditorSession::Open(const std::string& fileOrPath) {
         throw engine::AssetError(error);
     }
     selection.reset();
+    clearedReferences.clear();
+}
+
+void EditorSession::NewLevel(const std::string& file) {
+    const std::string name = fs::path(file).stem().string();
+    const size_t space = name.find(' ');
+    Adopt(LevelDocument::New(NewLevelText(name.substr(0, space)), file));
+    if (const std::string error = Bake(DefaultBakeSettings()); !error.empty())
+        throw engine::AssetError(file + ": " + error);
 }
 
 std::string EditorSession::Build() {
@@ -97,6 +110,7 @@ bool EditorSession::Redo() {
 void EditorSession::Save(const std::string& file) {
     if (!doc_) throw engine::AssetError("no level is open");
     doc_->Save(file);
+    clearedReferences.clear();
 }
 
 engine::SceneObject* EditorSession::Selected() const {
@@ -245,9 +259,19 @@ std::string EditorSession::DuplicateSelection() {
 std::string EditorSession::DeleteSelection() {
     if (!selection || selection->empty()) return "select an object of the level first";
     const NodePath path = *selection;
-    const std::string error = Edit([&](Json& doc) { Delete(doc, path); });
-    if (error.empty()) selection.reset();
-    return error;
+    std::vector<Reference> refs;
+    const std::string error = Edit([&](Json& doc) {
+        refs = ReferencesTo(doc, IdsOf(doc, path));
+        Delete(doc, path);
+    });
+    if (!error.empty()) return error;
+    selection.reset();
+    for (Reference& r : clearedReferences)
+        if (auto moved = PathAfterDelete(r.node, path)) r.node = *moved;
+    for (Reference& r : refs)
+        if (auto moved = PathAfterDelete(r.node, path))
+            clearedReferences.push_back({*moved, r.text});
+    return {};
 }
 
 engine::NavBakeSettings EditorSession::DefaultBakeSettings() {
@@ -258,12 +282,29 @@ engine::NavBakeSettings EditorSession::DefaultBakeSettings() {
     return s;
 }
 
-std::string EditorSession::Bake(const engine::NavBakeSettings& settings) {
-    if (!doc_) return "no level is open";
-    std::string error;
+std::optional<std::string> EditorSession::BakedNavmesh(const engine::NavBakeSettings& settings,
+                                                       std::string& error) {
+    if (!doc_) {
+        error = "no level is open";
+        return std::nullopt;
+    }
     const nlohmann::json plain = nlohmann::json::parse(doc_->Root().dump());
-    auto base64 = engine::NavLevelBaker::BakeJson(plain, doc_->File(), runtime_.GetResources(),
-                                                  settings, error);
+    return engine::NavLevelBaker::BakeJson(plain, doc_->File(), runtime_.GetResources(), settings,
+                                           error);
+}
+
+std::string EditorSession::StoredNavmesh() const {
+    if (!doc_) return {};
+    for (const Json& c : doc_->Root().value("components", Json::array()))
+        if (c.is_object() && c.value("type", "") == "Level" && c.contains("bytes") &&
+            c["bytes"].is_string())
+            return c["bytes"].get<std::string>();
+    return {};
+}
+
+std::string EditorSession::Bake(const engine::NavBakeSettings& settings) {
+    std::string error;
+    auto base64 = BakedNavmesh(settings, error);
     if (!base64) return error;
     return Edit([&](Json& root) {
         for (Json& c : root["components"])

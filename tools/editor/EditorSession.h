@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/nav/NavMeshBaker.h"
@@ -30,6 +31,12 @@ public:
     // Opens a file (a path on disk, or a resources path such as "Levels/Level1 Variant").
     // Throws engine::AssetError naming the file; the open document stays as it was.
     void Open(const std::string& fileOrPath);
+    // Makes `doc` the open document (a new level, a recovered copy). Throws engine::AssetError
+    // when it does not build; the open document stays as it was.
+    void Adopt(LevelDocument doc);
+    // A new level (an empty room with the player, a crate and its place), baked, to be saved
+    // as `file`. Throws engine::AssetError when it cannot be made.
+    void NewLevel(const std::string& file);
     bool IsOpen() const { return doc_.has_value(); }
     LevelDocument& Doc() { return *doc_; }
     LiveLevel& Live() { return live_; }
@@ -74,14 +81,24 @@ public:
     // Moves a node under another, keeping where it stands in the world; selects it.
     std::string MoveUnder(const NodePath& node, const NodePath& parent);
     std::string DuplicateSelection();
+    // Deletes the selection; the references that pointed into it are kept in
+    // clearedReferences.
     std::string DeleteSelection();
 
     // Bakes the navmesh of the document as it is now into its Level component's bytes, with
     // the level baker's code. Gives an empty string on success, else the one-line reason.
     std::string Bake(const engine::NavBakeSettings& settings);
+    // The navmesh a bake would write now (base64), or none with the reason in `error`.
+    std::optional<std::string> BakedNavmesh(const engine::NavBakeSettings& settings,
+                                            std::string& error);
+    // The navmesh the document holds (base64; empty when never baked).
+    std::string StoredNavmesh() const;
     static engine::NavBakeSettings DefaultBakeSettings();
 
     const std::string& LastBuildError() const { return buildError_; }
+
+    // References that deletes set to none since the level was opened or saved, for the checks.
+    std::vector<Reference> clearedReferences;
 
 private:
     std::string Build();

@@ -35,6 +35,12 @@ LevelDocument LevelDocument::FromText(std::string text, std::string file) {
     return d;
 }
 
+LevelDocument LevelDocument::New(std::string text, std::string file) {
+    LevelDocument d = FromText(std::move(text), std::move(file));
+    d.neverSaved_ = true;
+    return d;
+}
+
 bool LevelDocument::IsSceneNode() const {
     return root_.is_object() && (!root_.contains("type") || root_.contains("components") ||
                                  root_.contains("children") || root_.contains("template"));
@@ -88,6 +94,14 @@ std::string LevelDocument::Text() const {
 void LevelDocument::Save(const std::string& target) {
     const std::string file = target.empty() ? file_ : target;
     const std::string text = Text();
+    WriteFileAtomically(file, text);
+    file_ = file;
+    text_ = text;
+    saved_ = root_;
+    neverSaved_ = false;
+}
+
+void WriteFileAtomically(const std::string& file, const std::string& text) {
     const std::string temp = file + ".saving";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -104,9 +118,6 @@ void LevelDocument::Save(const std::string& target) {
         fs::remove(temp, ec);
         throw engine::AssetError(file + ": cannot replace the file (" + ec.message() + ")");
     }
-    file_ = file;
-    text_ = text;
-    saved_ = root_;
 }
 
 const Json* NodeAt(const Json& root, const NodePath& path) {

@@ -22,6 +22,9 @@ public:
     static LevelDocument Load(const std::string& file);
     // A document not read from a file (tests).
     static LevelDocument FromText(std::string text, std::string file = "(text)");
+    // A document that is not on disk yet (a new level, a recovered copy of one): it counts as
+    // changed until its first save, which writes it to `file` unless told otherwise.
+    static LevelDocument New(std::string text, std::string file);
 
     const std::string& File() const { return file_; }
     const Json& Root() const { return root_; }
@@ -43,7 +46,9 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     // Counts every change, undo and redo: a view rebuilds when it moves.
     int Revision() const { return revision_; }
-    bool Dirty() const { return root_ != saved_; }
+    bool Dirty() const { return neverSaved_ || root_ != saved_; }
+    // Not saved to its file yet: a save should ask where.
+    bool NeverSaved() const { return neverSaved_; }
 
     // The text a save would write: the file's own text wherever nothing changed.
     std::string Text() const;
@@ -59,7 +64,12 @@ private:
     std::vector<Json> undo_, redo_;
     std::string mergeKey_;
     int revision_ = 0;
+    bool neverSaved_ = false;
 };
+
+// Writes `text` next to `file` and renames it over the file, so a failed write leaves the old
+// file whole. Throws engine::AssetError naming the file.
+void WriteFileAtomically(const std::string& file, const std::string& text);
 
 // Helpers over nodes of a scene document.
 Json* NodeAt(Json& root, const NodePath& path);

@@ -15,6 +15,7 @@
 #include "game/level/Level.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObjectType.h"
+#include "tests/tools/editor/EditorTestSupport.h"
 #include "tools/editor/EditorSession.h"
 #include "tools/editor/FieldCodec.h"
 
@@ -22,11 +23,6 @@ namespace editor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string AssetsDir() {
-    const char* env = std::getenv("TIPTOE_ASSETS");
-    return env ? env : TIPTOE_SOURCE_DIR "/assets";
-}
 
 // Where an object sits in the live tree, so references compare across two builds.
 std::string PathInTree(const engine::Object* o, const engine::SceneObject* root) {
