@@ -30,7 +30,20 @@ int main(int argc, char** argv) {
     app.add_option("--select", options.select, "select the first object of this name");
     app.add_flag("--autoplay", options.autoplay, "play-tests are played by the bot");
     app.add_flag("--play", options.play, "start a play-test of the level at once");
+    app.add_option("--edits", options.edits,
+                   "make the scripted edits of this file in the window at the start")
+        ->check(CLI::ExistingFile);
+    app.add_option("--recovery-seconds", options.recoverySeconds,
+                   "write a recovery copy this long after an unsaved change")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    options.game = TIPTOE_GAME_BINARY;
+    app.add_option("--game", options.game, "the game's binary, for the bots")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    // Each message as it happens, also into a file: what an editor said before it was killed
+    // is what tells what it had.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     if (assets.empty())
         assets = !options.level.empty() && std::filesystem::is_regular_file(options.level)

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
@@ -19,6 +21,8 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "tools/editor/EditScript.h"
+#include "tools/editor/MessageText.h"
 
 namespace editor {
 
@@ -41,27 +45,49 @@ EditorApp::~EditorApp() {
 }
 
 void EditorApp::Report(const std::string& message) {
-    status_ = message;
-    if (!message.empty()) engine::Log::Info("tiptoe-edit: " + message);
+    if (message.empty()) return;
+    const std::string shown = ShortenLongFields(message);
+    // The status line shows the first line; the message panel keeps the last ones whole.
+    status_ = shown.substr(0, shown.find('\n'));
+    messages_.push_back(shown);
+    while (messages_.size() > 60) messages_.pop_front();
+    engine::Log::Info("tiptoe-edit: " + shown);
 }
 
 void EditorApp::Open(const std::string& level) {
     try {
         session_.Open(level);
         Report("opened " + session_.Doc().File());
+        group_.clear();
+        findings_.clear();
+        checked_ = false;
         FrameLevel();
     } catch (const engine::AssetError& e) {
         Report(e.what());
+        showMessages_ = true;
     }
 }
 
-void EditorApp::SaveDoc() {
-    if (!session_.IsOpen()) return;
+bool EditorApp::SaveDoc() {
+    if (!session_.IsOpen()) return false;
+    if (session_.Doc().NeverSaved()) {
+        saveAsFile_ = session_.Doc().File();
+        askSaveAs_ = true;
+        return false;
+    }
     try {
         session_.Save();
-        Report("saved " + session_.Doc().File());
+        recovery_.Forget(session_.Doc());
+        RunCheck();
+        Report("saved " + session_.Doc().File() +
+               (findings_.empty() ? "; the check finds nothing"
+                                  : "; the check finds " + std::to_string(findings_.size()) +
+                                        " thing(s), see Check"));
+        return true;
     } catch (const engine::AssetError& e) {
         Report(e.what());
+        showMessages_ = true;
+        return false;
     }
 }
 
@@ -93,6 +119,15 @@ int EditorApp::Run() {
         if (e.type == SDL_KEYDOWN && !e.key.repeat)
             keysPressed_.emplace_back(e.key.keysym.scancode, e.key.keysym.mod);
     });
+    // A closed window (or a process told to end) asks before unsaved changes go: SDL's quit
+    // event is held back from the game's input, which would end the run at once.
+    SDL_SetEventFilter(
+        [](void* self, SDL_Event* e) -> int {
+            if (e->type != SDL_QUIT) return 1;
+            static_cast<EditorApp*>(self)->quitAsked_ = true;
+            return 0;
+        },
+        this);
     overlayToken_ = renderer_.AddOverlay(
         1 << 20, [](int, int) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
 
@@ -116,22 +151,50 @@ int EditorApp::Run() {
                                     }),
                      templates_.end());
     levels_ = TemplatePaths(root, "Levels");
+    recovery_ = RecoveryKeeper(options_.recoverySeconds);
+    recoveries_ = FindRecoveryCopies(root);
+    askRecovery_ = !recoveries_.empty();
+    for (const RecoveryCopy& c : recoveries_)
+        Report("a recovery copy of " + c.level + " from " + c.when +
+               " is there: File > Recover, or discard it");
     if (!options_.level.empty()) Open(options_.level);
-    if (!options_.select.empty() && session_.IsOpen())
-        if (auto found = FindByName(session_.Doc().Root(), options_.select))
-            session_.selection = found;
+    if (!options_.edits.empty() && session_.IsOpen()) {
+        std::ostringstream log;
+        const std::string error = RunEditScript(session_, options_.edits, log);
+        Report(error.empty() ? "ran the edits of " + options_.edits : error);
+    }
+    if (!options_.select.empty() && session_.IsOpen()) {
+        session_.selection = FindByName(session_.Doc().Root(), options_.select);
+        if (!session_.selection) {
+            std::fprintf(stderr, "tiptoe-edit: --select: no object called '%s' in %s\n",
+                         options_.select.c_str(), session_.Doc().File().c_str());
+            if (!options_.screenshot.empty()) return 1;
+        }
+        revealSelection_ = true;
+    }
+    if (!options_.screenshot.empty() && !options_.level.empty() && !session_.IsOpen()) {
+        std::fprintf(stderr, "tiptoe-edit: %s\n", status_.c_str());
+        return 1;
+    }
 
     if (options_.play) StartPlay();
-    bool shotDone = false;
+    bool shotDone = false, shotOk = false;
     if (!options_.screenshot.empty())
         renderer_.RequestScreenshot(options_.screenshot, options_.screenshotFrame, [&](bool ok) {
             shotDone = true;
-            if (!ok) Report("no screenshot written to " + options_.screenshot);
+            shotOk = ok;
+            if (!ok)
+                std::fprintf(stderr, "tiptoe-edit: --screenshot: cannot write %s\n",
+                             options_.screenshot.c_str());
         });
 
     int exitCode = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     while (!quit_ && !runtime_.QuitRequested()) {
+        if (quitAsked_) {
+            quitAsked_ = false;
+            Guarded(Pending::Quit);
+        }
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = std::min(0.1f, static_cast<float>(now - last) /
                                             static_cast<float>(SDL_GetPerformanceFrequency()));
@@ -147,9 +210,17 @@ int EditorApp::Run() {
                 StopPlay();
                 continue;
             }
+            // The level's end: the game moved on to the next number. The play-test stops
+            // instead of loading the next level from disk.
+            if (runtime_.GetPrefs().GetInt("LevelIndex") != playNumber_) {
+                StopPlay();
+                Report("the level was won: play-test over");
+                continue;
+            }
             BeginUi();
             DrawMenu();
             DrawStatus();
+            DrawUnsavedDialog();
             ImGui::Render();
             runtime_.Step(options_.hidden ? 1.0f / 60 : dt);
         } else {
@@ -160,22 +231,29 @@ int EditorApp::Run() {
             DrawHierarchy();
             DrawPalette();
             DrawInspector();
+            DrawCheckPanel();
             DrawStatus();
+            DrawUnsavedDialog();
+            DrawSaveAsDialog();
+            DrawRecoveryDialog();
             HandleViewport();
             DrawOverlays();
+            DrawHandles();
             ImGui::Render();
             // Edits made while a widget is held (a drag) wait for its release to rebuild.
             if (!ImGui::IsAnyItemActive() && drag_ == Drag::None && session_.IsOpen()) {
                 session_.Doc().EndMerge();
                 if (const std::string error = session_.Sync(); !error.empty()) Report(error);
             }
+            KeepRecoveryCopy();
             UpdateCamera();
             runtime_.GetTime().frameCount++;
             renderer_.Render();
         }
         if (shotDone) break;
     }
-    if (!options_.screenshot.empty() && !shotDone) exitCode = 1;
+    SDL_SetEventFilter(nullptr, nullptr);
+    if (!options_.screenshot.empty() && !shotOk) exitCode = 1;
     if (playing_) StopPlay();
     return exitCode;
 }
@@ -201,7 +279,24 @@ void EditorApp::HandleShortcuts() {
                 if (ctrl && session_.Redo()) Report("redone");
                 break;
             case SDL_SCANCODE_S:
-                if (ctrl) SaveDoc();
+                if (ctrl && shift && session_.IsOpen()) {
+                    saveAsFile_ = session_.Doc().File();
+                    askSaveAs_ = true;
+                } else if (ctrl) {
+                    SaveDoc();
+                }
+                break;
+            case SDL_SCANCODE_N:
+                if (ctrl) Guarded(Pending::New);
+                break;
+            case SDL_SCANCODE_Q:
+                if (ctrl) Guarded(Pending::Quit);
+                break;
+            case SDL_SCANCODE_C:
+                if (ctrl) CopySelection();
+                break;
+            case SDL_SCANCODE_V:
+                if (ctrl) Paste();
                 break;
             case SDL_SCANCODE_B:
                 if (ctrl) BakeDoc();
@@ -209,9 +304,14 @@ void EditorApp::HandleShortcuts() {
             case SDL_SCANCODE_D:
                 if (ctrl) Report(session_.DuplicateSelection());
                 break;
-            case SDL_SCANCODE_DELETE:
+            case SDL_SCANCODE_DELETE: {
+                const size_t before = session_.clearedReferences.size();
                 Report(session_.DeleteSelection());
+                if (session_.clearedReferences.size() > before)
+                    Report(std::to_string(session_.clearedReferences.size() - before) +
+                           " reference(s) to what was deleted are none now: see Check");
                 break;
+            }
             case SDL_SCANCODE_F:
                 FrameLevel();
                 break;
@@ -231,13 +331,19 @@ void EditorApp::HandleShortcuts() {
 void EditorApp::DrawMenu() {
     if (!ImGui::BeginMainMenuBar()) return;
     if (ImGui::BeginMenu("File")) {
+        if (ImGui::MenuItem("New level", "Ctrl+N")) Guarded(Pending::New);
         if (ImGui::BeginMenu("Open level")) {
             for (const std::string& l : levels_)
-                if (ImGui::MenuItem(l.c_str())) Open(l);
+                if (ImGui::MenuItem(l.c_str())) Guarded(Pending::Open, l);
             ImGui::EndMenu();
         }
+        if (!recoveries_.empty() && ImGui::MenuItem("Recover...")) askRecovery_ = true;
         if (ImGui::MenuItem("Save", "Ctrl+S", false, session_.IsOpen())) SaveDoc();
-        if (ImGui::MenuItem("Quit")) quit_ = true;
+        if (ImGui::MenuItem("Save as...", "Ctrl+Shift+S", false, session_.IsOpen())) {
+            saveAsFile_ = session_.Doc().File();
+            askSaveAs_ = true;
+        }
+        if (ImGui::MenuItem("Quit", "Ctrl+Q")) Guarded(Pending::Quit);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit")) {
@@ -249,6 +355,9 @@ void EditorApp::DrawMenu() {
         if (ImGui::MenuItem("Duplicate", "Ctrl+D", false, open))
             Report(session_.DuplicateSelection());
         if (ImGui::MenuItem("Delete", "Del", false, open)) Report(session_.DeleteSelection());
+        if (ImGui::MenuItem("Copy", "Ctrl+C", false, open)) CopySelection();
+        if (ImGui::MenuItem("Paste", "Ctrl+V", false, open && !clipboard_.empty())) Paste();
+        ImGui::MenuItem("Lock floors and walls", nullptr, &lockStatic_);
         ImGui::Separator();
         ImGui::MenuItem("Snap to grid", nullptr, &snap_);
         ImGui::SetNextItemWidth(80);
@@ -261,13 +370,21 @@ void EditorApp::DrawMenu() {
         ImGui::MenuItem("Navmesh", nullptr, &showNavmesh_);
         ImGui::MenuItem("Patrol paths", nullptr, &showPaths_);
         ImGui::MenuItem("Grid", nullptr, &showGrid_);
+        ImGui::MenuItem("Check panel", nullptr, &showCheck_);
+        ImGui::MenuItem("Messages", nullptr, &showMessages_);
         if (ImGui::MenuItem("Frame the level", "F")) FrameLevel();
         ImGui::EndMenu();
+    }
+    if (ImGui::MenuItem("Check", nullptr, false, session_.IsOpen() && !playing_)) {
+        showCheck_ = true;
+        RunCheck();
     }
     if (ImGui::MenuItem("Bake navmesh (Ctrl+B)", nullptr, false, session_.IsOpen() && !playing_))
         BakeDoc();
     if (!playing_ && ImGui::MenuItem("Play (F5)", nullptr, false, session_.IsOpen())) StartPlay();
     if (playing_ && ImGui::MenuItem("Stop playing (Esc)")) stopRequested_ = true;
+    bool bot = options_.autoplay;
+    if (ImGui::Checkbox("bot plays", &bot)) SetBot(bot);
     if (session_.IsOpen())
         ImGui::TextDisabled("  %s%s", session_.Doc().File().c_str(),
                             session_.Doc().Dirty() ? "  (changed)" : "");
@@ -337,6 +454,7 @@ engine::SceneObject* EditorApp::Pick() const {
     float best = 1e30f;
     engine::SceneObject* hit = nullptr;
     for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>()) {
+        if (Locked(r->GetSceneObject())) continue;
         const engine::Bounds b = r->WorldBounds();
         // Slab test against the renderer's box.
         float t0 = 0, t1 = 1e30f;
@@ -373,6 +491,7 @@ void EditorApp::HandleViewport() {
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) drag_ = Drag::Orbit;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) drag_ = Drag::Pan;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            const bool adding = io.KeyShift || io.KeyCtrl;
             if (addingNodesTo_) {
                 if (auto p = GroundPoint())
                     Report(session_.AddPathNode(*addingNodesTo_, *p, snap_ ? grid_ : 0));
@@ -380,22 +499,61 @@ void EditorApp::HandleViewport() {
                 if (auto p = GroundPoint()) {
                     const std::string error = session_.Drop(brush_, *p, snap_ ? grid_ : 0);
                     Report(error.empty() ? "placed " + brush_ : error);
+                    group_.clear();
                 }
-            } else if (auto pathNode = PickPathNode(); pathNode || Pick()) {
-                const auto node = pathNode ? pathNode : session_.Live().NodeOf(Pick());
-                const bool again = node && session_.selection == node;
-                session_.selection = node;
+            } else if (const Handle h = HandleUnderMouse(); h != Handle::None && !adding) {
+                // Only a handle changes the selection; a click elsewhere selects.
+                handle_ = h;
+                drag_ = Drag::Handle;
+                const auto ground = GroundPoint();
+                dragStartGround_ = ground ? *ground : Vector3(0);
+                dragStartPositions_.clear();
+                std::vector<NodePath> all = group_;
+                all.push_back(*session_.selection);
+                for (const NodePath& n : all)
+                    if (engine::SceneObject* o = session_.Live().ObjectAt(n))
+                        dragStartPositions_.emplace_back(n, o->GetTransform()->Position());
                 engine::SceneObject* sel = session_.Selected();
-                if (sel && node && !node->empty()) {
-                    const auto ground = GroundPoint();
-                    drag_ = io.KeyShift ? Drag::Turn : Drag::Move;
-                    dragOffset_ = ground ? sel->GetTransform()->Position() - *ground : Vector3(0);
-                    dragStartYaw_ = sel->GetTransform()->EulerAngles().y;
-                    dragStartMouseX_ = io.MousePos.x;
-                    (void)again;
-                }
+                dragStartYaw_ = sel->GetTransform()->EulerAngles().y;
+                dragStartScale_ = sel->GetTransform()->LocalScale();
+                const Vector3 c = sel->GetTransform()->Position();
+                dragStartAngle_ =
+                    glm::degrees(std::atan2(dragStartGround_.x - c.x, dragStartGround_.z - c.z));
             } else {
-                session_.selection.reset();
+                auto node = PickPathNode();
+                if (!node) {
+                    engine::SceneObject* hit = Pick();
+                    if (hit) node = session_.Live().NodeOf(hit);
+                }
+                if (node && adding) {
+                    // Shift or Ctrl click adds to the selection, or takes away what is in it.
+                    auto in = std::find(group_.begin(), group_.end(), *node);
+                    if (session_.selection == node) {
+                        session_.selection.reset();
+                        if (!group_.empty()) {
+                            session_.selection = group_.back();
+                            group_.pop_back();
+                        }
+                    } else if (in != group_.end()) {
+                        group_.erase(in);
+                    } else {
+                        if (session_.selection) group_.push_back(*session_.selection);
+                        session_.selection = node;
+                    }
+                } else if (node) {
+                    session_.selection = node;
+                    group_.clear();
+                    revealSelection_ = true;
+                } else {
+                    // A drag on empty floor draws a box that selects what stands in it.
+                    drag_ = Drag::Box;
+                    boxStartX_ = io.MousePos.x;
+                    boxStartY_ = io.MousePos.y;
+                    if (!adding) {
+                        session_.selection.reset();
+                        group_.clear();
+                    }
+                }
             }
         }
     }
@@ -412,17 +570,21 @@ void EditorApp::HandleViewport() {
             if (!ImGui::IsMouseDown(ImGuiMouseButton_Middle)) drag_ = Drag::None;
             break;
         }
-        case Drag::Move:
-            if (delta.x != 0 || delta.y != 0)
-                if (auto p = GroundPoint())
-                    session_.MoveSelection(*p + dragOffset_, snap_ ? grid_ : 0, "drag");
-            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
+        case Drag::Handle:
+            if (delta.x != 0 || delta.y != 0) DragHandle();
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                drag_ = Drag::None;
+                handle_ = Handle::None;
+            }
             break;
-        case Drag::Turn:
-            if (delta.x != 0)
-                session_.TurnSelection(dragStartYaw_ + (io.MousePos.x - dragStartMouseX_) * 0.5f,
-                                       snap_ ? 15.0f : 0, "turn");
-            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) drag_ = Drag::None;
+        case Drag::Box:
+            if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                drag_ = Drag::None;
+                SelectInBox(boxStartX_, boxStartY_, io.MousePos.x, io.MousePos.y);
+            } else {
+                ImGui::GetForegroundDrawList()->AddRect({boxStartX_, boxStartY_}, io.MousePos,
+                                                        IM_COL32(255, 200, 80, 255), 0, 0, 1.5f);
+            }
             break;
         case Drag::None:
             break;

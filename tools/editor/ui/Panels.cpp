@@ -40,6 +40,7 @@ void EditorApp::DrawHierarchy() {
         // Edits made while the tree is drawn replace the document: walk a copy.
         const Json root = session_.Doc().Root();
         DrawHierarchyNode(root, {});
+        revealSelection_ = false;
     } else {
         ImGui::TextWrapped("File > Open level");
     }
@@ -59,6 +60,10 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
     }
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (path.size() < 1) flags |= ImGuiTreeNodeFlags_DefaultOpen;
+    // An object picked in the view or the Check panel: its parents open to show it.
+    if (revealSelection_ && session_.selection && session_.selection->size() > path.size() &&
+        std::equal(path.begin(), path.end(), session_.selection->begin()))
+        ImGui::SetNextItemOpen(true);
     if (!hasKids) flags |= ImGuiTreeNodeFlags_Leaf;
     if (session_.selection == path) flags |= ImGuiTreeNodeFlags_Selected;
     std::string label = NodeLabel(node);
@@ -66,6 +71,7 @@ void EditorApp::DrawHierarchyNode(const Json& node, const NodePath& path) {
     if (!active)
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     const bool open = ImGui::TreeNodeEx("##node", flags, "%s", label.c_str());
+    if (revealSelection_ && session_.selection == path) ImGui::SetScrollHereY();
     if (!active) ImGui::PopStyleColor();
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) session_.selection = path;
 

@@ -3,28 +3,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include <regex>
-
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
 #include "game/autoplay/AutoplayBot.h"
+#include "tools/editor/NewLevel.h"
 #include "tools/editor/ui/EditorApp.h"
 
 namespace editor {
 
 void EditorApp::StartPlay() {
     if (playing_ || !session_.IsOpen()) return;
-    // The game finds levels by number: "Levels/Level{n} Variant".
-    std::smatch m;
+    // The game finds levels by number, "Levels/Level{n} Variant": a file of another name is
+    // played under the first number that has no level.
     const std::string file = session_.Doc().File();
-    static const std::regex levelFile(R"(Levels/Level(\d+) Variant\.json$)");
-    if (!std::regex_search(file, m, levelFile))
-        return Report("only a level file (Levels/LevelN Variant) can be played");
-    const int number = std::stoi(m[1]);
-    const std::string path = "Levels/Level" + std::to_string(number) + " Variant";
     engine::Resources& resources = runtime_.GetResources();
+    const int number = LevelNumberOf(file).value_or(
+        LevelNumberOf(NextFreeLevelFile(resources.Root())).value_or(1));
+    const std::string path = "Levels/Level" + std::to_string(number) + " Variant";
     try {
         playLevel_ = engine::Template::Build(nlohmann::json::parse(session_.Doc().Root().dump()),
                                              file, resources);
@@ -46,15 +43,27 @@ void EditorApp::StartPlay() {
         StopPlay();
         return;
     }
-    if (options_.autoplay) {
-        engine::SceneObject* bot = engine::SceneObject::Create("Autoplay");
-        bot->AddComponent<game::AutoplayBot>();
-    }
+    playNumber_ = number;
     playing_ = true;
+    SetBot(options_.autoplay);
     Report("playing " + path + (options_.autoplay ? " (bot)" : " (arrow keys, space)"));
 }
 
+void EditorApp::SetBot(bool on) {
+    options_.autoplay = on;
+    if (!playing_) return;
+    if (on && !bot_) {
+        engine::SceneObject* bot = engine::SceneObject::Create("Autoplay");
+        bot->AddComponent<game::AutoplayBot>();
+        bot_ = bot;
+    } else if (!on && bot_) {
+        engine::Destroy(bot_.Get());
+        bot_ = nullptr;
+    }
+}
+
 void EditorApp::StopPlay() {
+    bot_ = nullptr;
     runtime_.GetScene().UnloadNonPersistent();
     if (playLevel_) runtime_.GetResources().Put(playLevel_->Path(), nullptr);
     playLevel_.reset();
