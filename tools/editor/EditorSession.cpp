@@ -160,6 +160,7 @@ std::string EditorSession::Drop(const std::string& templatePath, engine::Vector3
                                 float yaw) {
     if (!doc_) return "no level is open";
     p.x = Snap(p.x, grid);
+    p.y = 0;  // on the ground, not a rounding error above it
     p.z = Snap(p.z, grid);
     engine::SceneObject* root = live_.Root();
     const engine::Vector3 local = root ? root->GetTransform()->InverseTransformPoint(p) : p;

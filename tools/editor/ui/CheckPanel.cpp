@@ -52,7 +52,7 @@ const char* StateName(BotRun::State s) {
 void EditorApp::DrawCheckPanel() {
     if (!showCheck_ && !showMessages_) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float height = 250;
+    const float height = 210;
     ImGui::SetNextWindowPos({vp->Pos.x + 270, vp->Pos.y + vp->Size.y - height - 30},
                             ImGuiCond_Once);
     ImGui::SetNextWindowSize({vp->Size.x - 270 - 340, height}, ImGuiCond_Once);
@@ -74,6 +74,7 @@ void EditorApp::DrawCheckPanel() {
                 session_.IsOpen()) {
                 if (running) {
                     bots->Stop();
+                    Report(std::string(label) + ": stopped");
                 } else {
                     if (!bots)
                         bots = std::make_unique<BotRuns>(options_.game,

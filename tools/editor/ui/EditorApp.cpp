@@ -115,6 +115,11 @@ int EditorApp::Run() {
     ImGui_ImplOpenGL3_Init(window->IsGles() ? "#version 300 es" : "#version 330 core");
     eventToken_ = input.AddEventListener([this](const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
+        // The backend reads the pointer only while the window has the keyboard: a window
+        // without it (no window manager, another window typed in) still follows the mouse.
+        if (e.type == SDL_MOUSEMOTION)
+            ImGui::GetIO().MousePos =
+                ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         if (e.type == SDL_QUIT) quit_ = true;
         if (e.type == SDL_KEYDOWN && !e.key.repeat)
             keysPressed_.emplace_back(e.key.keysym.scancode, e.key.keysym.mod);
@@ -267,6 +272,8 @@ void EditorApp::BeginUi() {
 void EditorApp::HandleShortcuts() {
     std::vector<std::pair<int, int>> keys;
     keys.swap(keysPressed_);
+    for (const auto& key : keys)
+        if (key.first == SDL_SCANCODE_F12) WritePicture();
     if (ImGui::GetIO().WantTextInput) return;
     for (const auto& [scancode, mod] : keys) {
         const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
@@ -326,6 +333,15 @@ void EditorApp::HandleShortcuts() {
                 break;
         }
     }
+}
+
+void EditorApp::WritePicture() {
+    // A picture of the window, for a level's notes or a bug report.
+    const std::string file =
+        "tiptoe-edit-" + std::to_string(runtime_.GetTime().frameCount) + ".png";
+    renderer_.RequestScreenshot(file, runtime_.GetTime().frameCount, [this, file](bool ok) {
+        Report(ok ? "wrote " + std::filesystem::absolute(file).string() : "cannot write " + file);
+    });
 }
 
 void EditorApp::DrawMenu() {
@@ -430,6 +446,9 @@ void EditorApp::FrameLevel() {
     focus_ = (lo + hi) * 0.5f;
     focus_.y = 0;
     distance_ = std::max(6.0f, glm::length(hi - lo) * 1.05f);
+    // The Level panel covers the bottom of the view: the level sits in the part above it.
+    if (showCheck_)
+        focus_ -= engine::math::Euler(0, yaw_, 0) * Vector3(0, 0, (hi.z - lo.z) * 0.14f);
 }
 
 std::optional<Vector3> EditorApp::GroundPoint() const {

@@ -63,6 +63,8 @@ private:
     void DrawStatus();
     void DrawOverlays();
     void HandleShortcuts();
+    // F12: the window as a PNG in the working folder.
+    void WritePicture();
     void HandleViewport();
     void UpdateCamera();
     void FrameLevel();

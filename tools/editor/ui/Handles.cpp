@@ -45,12 +45,15 @@ struct Geometry {
 
 bool EditorApp::Locked(const engine::SceneObject* object) const {
     if (!lockStatic_ || !object) return false;
-    const auto node = session_.Live().NodeOf(object);
-    const engine::SceneObject* o = node ? session_.Live().ObjectAt(*node) : object;
-    if (!o) return false;
-    const std::string& name = o->GetName();
-    // Walls are on layer 10; floors are named so by the levels and New level.
-    return o->Layer() == 10 || name.rfind("Floor", 0) == 0 || name.rfind("Ground", 0) == 0;
+    // A floor's or a wall's parts (its look) are locked with it.
+    const engine::SceneObject* root = session_.Live().Root();
+    for (const engine::SceneObject* o = object; o && o != root; o = o->Parent()) {
+        const std::string& name = o->GetName();
+        // Walls are on layer 10; floors are named so by the levels and New level.
+        if (o->Layer() == 10 || name.rfind("Floor", 0) == 0 || name.rfind("Ground", 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 EditorApp::Handle EditorApp::HandleUnderMouse() const {
