@@ -7,6 +7,7 @@
 
 #include "engine/core/Asset.h"
 #include "tools/editor/EditorSession.h"
+#include "tools/editor/LevelCheck.h"
 
 namespace editor {
 
@@ -20,7 +21,8 @@ bool Numbers(std::istringstream& in, std::vector<float>& out, size_t least, size
     return out.size() >= least && !(in >> rest);
 }
 
-std::string RunLine(EditorSession& s, const std::string& command, std::istringstream& in) {
+std::string RunLine(EditorSession& s, const std::string& command, std::istringstream& in,
+                    std::ostream& log) {
     std::vector<float> n;
     if (command == "open") {
         std::string path;
@@ -62,6 +64,12 @@ std::string RunLine(EditorSession& s, const std::string& command, std::istringst
     if (command == "undo") return s.Undo() ? "" : "nothing to undo";
     if (command == "redo") return s.Redo() ? "" : "nothing to redo";
     if (command == "bake") return s.Bake(EditorSession::DefaultBakeSettings());
+    if (command == "check") {
+        std::string rest;
+        if (in >> rest) return "check takes nothing";
+        for (const Finding& f : CheckLevel(s)) log << "tiptoe-edit: check: " << f.text << "\n";
+        return {};
+    }
     if (command == "save") {
         std::string file;
         std::getline(in >> std::ws, file);
@@ -85,7 +93,7 @@ std::string RunEditScript(EditorSession& session, const std::string& file, std::
         std::istringstream words(line);
         std::string command;
         if (!(words >> command) || command[0] == '#') continue;
-        if (std::string error = RunLine(session, command, words); !error.empty())
+        if (std::string error = RunLine(session, command, words, log); !error.empty())
             return file + ":" + std::to_string(number) + ": " + error;
         if (std::string error = session.Sync(); !error.empty())
             return file + ":" + std::to_string(number) + ": " + error;

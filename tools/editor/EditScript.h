@@ -10,6 +10,7 @@
 //   turn YAW                       turn the selection to YAW degrees about the vertical
 //   duplicate | delete | undo | redo
 //   bake                           bake the navmesh into the level
+//   check                          run the level's checks; each finding is reported
 //   save [FILE]                    save (in place, or to FILE)
 
 #include <iosfwd>

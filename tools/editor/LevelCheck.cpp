@@ -6,13 +6,19 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/Mesh.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/sensor/FOVCollider.h"
-#include "game/level/Level.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "game/guards/FieldOfViewVisualization.h"
+#include "game/level/Level.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
@@ -27,6 +33,8 @@ namespace {
 // How near the player must get to an object or a place to use it.
 constexpr float kReach = 1.0f;
 constexpr int kWallLayer = 10;
+// A share of the screen height inside the HUD band's lower edge.
+constexpr float kBandMargin = 0.02f;
 
 std::string NameOf(const engine::SceneObject* o) {
     return o ? o->GetName() : std::string("?");
@@ -196,6 +204,96 @@ void CheckCones(EditorSession& session, const Scan& scan, std::vector<Finding>& 
     }
 }
 
+// How far down from the top of the screen the HUD reaches: the lowest edge of the HUD's parts
+// that hang from the top, as a share of the canvas height.
+float HudBand(engine::Resources& resources, float referenceHeight) {
+    auto hud = resources.LoadTemplate("UI/Hud");
+    if (!hud) return 0;
+    float band = 0;
+    const engine::Transform* top = hud->Root()->GetTransform();
+    for (int i = 0; i < top->ChildCount(); ++i) {
+        auto* rect = top->GetChild(i)->GetSceneObject()->GetComponent<engine::RectTransform>();
+        if (!rect || rect->anchorMin.y < 1 || rect->anchorMax.y < 1) continue;
+        band = std::max(band, -rect->anchoredPosition.y + rect->sizeDelta.y * rect->pivot.y);
+    }
+    return band / referenceHeight;
+}
+
+// The game's camera as a level starts: the main scene's follow camera framing the player in
+// the room the level's solid colliders enclose, on a portrait screen of the canvas's shape.
+void CheckHud(EditorSession& session, const Scan& scan, std::vector<Finding>& out) {
+    if (!scan.player) return;
+    engine::Resources& resources = session.GetRuntime().GetResources();
+    std::shared_ptr<engine::Template> main;
+    try {
+        main = resources.LoadTemplate("Scenes/Main");
+    } catch (const engine::AssetError&) {
+        return;
+    }
+    if (!main) return;
+    auto follows = main->Root()->GetComponentsInChildren<engine::FollowCamera>(true);
+    auto cameras = main->Root()->GetComponentsInChildren<engine::Camera>(true);
+    auto canvases = main->Root()->GetComponentsInChildren<engine::Canvas>(true);
+    if (follows.empty() || cameras.empty()) return;
+    const engine::FollowCamera& follow = *follows.front();
+    const engine::Vector2 reference =
+        canvases.empty() ? engine::Vector2(1080, 1920) : canvases.front()->referenceResolution;
+    const float band = HudBand(resources, reference.y);
+    if (band <= 0) return;
+
+    bool any = false;
+    engine::Bounds room;
+    for (auto* c : session.Live().Root()->GetComponentsInChildren<engine::Collider>()) {
+        if (c->IsTriggerVolume()) continue;
+        const engine::Bounds b = c->GetBounds();
+        if (!any) room = b;
+        room.Encapsulate(b.Min());
+        room.Encapsulate(b.Max());
+        any = true;
+    }
+    Vector3 framed = scan.player->GetTransform()->Position() + follow.lookAhead;
+    if (any) {
+        auto clamp = [](float v, float lo, float hi) {
+            return lo <= hi ? std::clamp(v, lo, hi) : (lo + hi) * 0.5f;
+        };
+        framed.x =
+            clamp(framed.x, room.Min().x + follow.roomInset.x, room.Max().x - follow.roomInset.x);
+        framed.z =
+            clamp(framed.z, room.Min().z + follow.roomInset.y, room.Max().z - follow.roomInset.z);
+    }
+    const Vector3 eye = framed + follow.offset;
+    const engine::Quaternion look = engine::math::LookRotation(-follow.offset);
+    const float tanHalf = std::tan(glm::radians(cameras.front()->fieldOfView * 0.5f));
+    const float aspect = reference.x / reference.y;
+    // The share of the screen height from the top at which a point shows, if it shows.
+    auto screenY = [&](const Vector3& p) -> std::optional<float> {
+        const Vector3 local = glm::inverse(look) * (p - eye);
+        if (local.z <= 0.1f) return std::nullopt;
+        const float x = local.x / (local.z * tanHalf * aspect), y = local.y / (local.z * tanHalf);
+        // Off the screen: the camera shows it later, as the player walks.
+        if (std::abs(x) > 1 || std::abs(y) > 1) return std::nullopt;
+        return (1 - y) * 0.5f;
+    };
+    auto check = [&](const engine::SceneObject* o, const char* what) {
+        // Where it stands: an object whose foot shows well inside the band is hidden among
+        // the HUD. One just below the lowest row (the mission steps, whose row is mostly
+        // empty) still shows, as the first level's place does.
+        const auto y = screenY(o->GetTransform()->Position());
+        if (!y || *y >= band - kBandMargin) return;
+        char share[16];
+        std::snprintf(share, sizeof share, "%.0f%%", band * 100);
+        out.push_back({std::string(what) + " " + NameOf(o) +
+                           " is under the HUD as the level starts (the top " + share +
+                           " of the screen)",
+                       session.Live().NodeOf(o)});
+    };
+    for (auto* h : scan.objects) check(h->GetSceneObject(), "object");
+    for (auto* h : scan.places) check(h->GetSceneObject(), "place");
+    for (auto* c : session.Live().Root()->GetComponentsInChildren<game::Character>(true))
+        if (c->GetControlType() == game::Character::ControlType::AI)
+            check(c->GetSceneObject(), "guard");
+}
+
 }  // namespace
 
 std::vector<Finding> CheckLevel(EditorSession& session) {
@@ -210,6 +308,7 @@ std::vector<Finding> CheckLevel(EditorSession& session) {
     CheckReach(session, scan, out);
     CheckSteps(session, scan, out);
     CheckCones(session, scan, out);
+    CheckHud(session, scan, out);
     for (const Reference& r : session.clearedReferences)
         out.push_back({r.text + " was cleared by a delete", r.node});
     return out;

@@ -20,8 +20,9 @@ struct Finding {
 
 // Checks the open level as it is in the editor (saved or not): a navmesh missing or older
 // than the colliders, places and objects the player cannot reach on the navmesh, mission steps
-// without enough objects or places, guards whose cone covers the player's start, and
-// references that deletes cleared. Empty when nothing is wrong.
+// without enough objects or places, guards whose cone covers the player's start, objects,
+// places and guards under the HUD as the level starts (the game's camera framing the player's
+// start), and references that deletes cleared. Empty when nothing is wrong.
 std::vector<Finding> CheckLevel(EditorSession& session);
 
 }  // namespace editor

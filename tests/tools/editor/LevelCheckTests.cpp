@@ -64,6 +64,12 @@ TEST(LevelCheck, EachFaultIsFoundWithItsCulprit) {
              ASSERT_EQ(l.session.DeleteSelection(), "");
          },
          "mission step 1 (Crate) has no place of its kind", ""},
+        {"the crate at the far end of a longer room, under the HUD",
+         [](Level1& l) {
+             l.session.selection = l.Node("Crate");
+             ASSERT_EQ(l.session.MoveSelection({-1.5f, 0, 5.5f}), "");
+         },
+         "object Crate is under the HUD as the level starts", "Crate"},
         {"a watcher facing the player's start",
          [](Level1& l) {
              ASSERT_EQ(l.session.Drop("Guards/Watcher", {0, 0, -2}, 0, 180), "");
