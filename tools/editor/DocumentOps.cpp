@@ -224,8 +224,11 @@ void Rename(Json& root, const NodePath& node, const std::string& name) {
 
 void SetActive(Json& root, const NodePath& node, bool active) {
     Json& n = NodeOrThrow(root, node);
-    if (active && !n.contains("active")) return;
-    n["active"] = active;
+    // On is the default: switching an object off and on again leaves its node as it was.
+    if (active)
+        n.erase("active");
+    else
+        n["active"] = false;
 }
 
 void SetTransform(Json& root, const NodePath& node, const engine::Vector3& position,

@@ -1,6 +1,8 @@
 #include "tools/editor/NewLevel.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "tools/editor/JsonLayout.h"
@@ -24,6 +26,29 @@ std::string NextFreeLevelFile(const std::string& assetsRoot) {
         const fs::path file = dir / ("Level" + std::to_string(n) + " Variant.json");
         if (!fs::exists(file) && !fs::exists(RecoveryFileOf(file.string()))) return file.string();
     }
+}
+
+std::vector<LevelFile> LevelFiles(const std::string& assetsRoot) {
+    std::vector<std::pair<std::pair<int, std::string>, LevelFile>> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(assetsRoot) / "Levels", ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+        LevelFile f{"Levels/" + e.path().stem().string(), {}};
+        std::ifstream in(e.path());
+        try {
+            const Json parsed = Json::parse(in);
+            if (!parsed.is_object()) f.error = "not a level: the file is no JSON object";
+        } catch (const Json::exception& x) {
+            f.error = std::string("not JSON: ") + x.what();
+        }
+        const int number = LevelNumberOf(e.path().string()).value_or(1 << 30);
+        found.push_back({{number, f.path}, std::move(f)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LevelFile> out;
+    for (auto& [key, f] : found) out.push_back(std::move(f));
+    return out;
 }
 
 namespace {

@@ -36,6 +36,15 @@ TEST(EditorOps, CopiesAreNamedWithTheirNumberInBrackets) {
     }
 }
 
+TEST(EditorOps, SwitchingOffAndOnAgainLeavesTheNodeAsItWas) {
+    const Json original = Json::parse(R"({ "name": "L", "children": [ { "name": "Crate" } ] })");
+    Json root = original;
+    SetActive(root, {0}, false);
+    EXPECT_EQ(root["children"][0]["active"], false);
+    SetActive(root, {0}, true);
+    EXPECT_EQ(root, original);
+}
+
 // A paste from another level: its own ids stay unique and its references point into the copy;
 // references to objects this level does not have become none.
 TEST(EditorOps, PasteGivesFreshIdsAndDropsReferencesOutOfTheLevel) {

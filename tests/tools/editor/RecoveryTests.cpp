@@ -124,6 +124,18 @@ TEST(NewLevel, NextFreeNumberAndABakedRoomThatIsNotOnDiskYet) {
     EXPECT_EQ(LevelNumberOf("/x/Levels/Level31 Variant.json"), 31);
     EXPECT_EQ(LevelNumberOf("/x/Levels/Level31 Variant.json.recovery"), std::nullopt);
     EXPECT_EQ(LevelNumberOf("/x/Levels/My room.json"), std::nullopt);
+    // The Open menu: by number, others after, broken files with their reason.
+    std::ofstream(d.dir / "Levels" / "Level10 Variant.json") << "{}";
+    std::ofstream(d.dir / "Levels" / "Cellar.json") << "{ \"name\": ";
+    const std::vector<LevelFile> files = LevelFiles(d.dir.string());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].path, "Levels/Level1 Variant");
+    EXPECT_EQ(files[1].path, "Levels/Level10 Variant");
+    EXPECT_EQ(files[2].path, "Levels/Cellar");
+    EXPECT_EQ(files[0].error, "");
+    EXPECT_EQ(files[2].error.rfind("not JSON: ", 0), 0u);
+    fs::remove(d.dir / "Levels" / "Level10 Variant.json");
+    fs::remove(d.dir / "Levels" / "Cellar.json");
 
     engine::Runtime rt({.assetsDir = AssetsDir()});
     EditorSession session(rt);

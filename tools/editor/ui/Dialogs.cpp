@@ -141,7 +141,7 @@ void EditorApp::DrawSaveAsDialog() {
                 session_.Save(saveAsFile_);
                 if (old != saveAsFile_) fs::remove(RecoveryFileOf(old), ec);
                 recovery_.Forget(session_.Doc());
-                levels_ = TemplatePaths(runtime_.GetResources().Root(), "Levels");
+                levels_ = LevelFiles(runtime_.GetResources().Root());
                 RunCheck();
                 Report("saved " + saveAsFile_ +
                        (findings_.empty()

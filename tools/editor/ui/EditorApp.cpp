@@ -155,7 +155,7 @@ int EditorApp::Run() {
                                                p.rfind("Scenes/", 0) == 0;
                                     }),
                      templates_.end());
-    levels_ = TemplatePaths(root, "Levels");
+    levels_ = LevelFiles(root);
     recovery_ = RecoveryKeeper(options_.recoverySeconds);
     recoveries_ = FindRecoveryCopies(root);
     askRecovery_ = !recoveries_.empty();
@@ -349,8 +349,16 @@ void EditorApp::DrawMenu() {
     if (ImGui::BeginMenu("File")) {
         if (ImGui::MenuItem("New level", "Ctrl+N")) Guarded(Pending::New);
         if (ImGui::BeginMenu("Open level")) {
-            for (const std::string& l : levels_)
-                if (ImGui::MenuItem(l.c_str())) Guarded(Pending::Open, l);
+            for (const LevelFile& l : levels_) {
+                if (!l.error.empty()) {
+                    ImGui::MenuItem(l.path.c_str(), ShortenLongFields(l.error, 60).c_str(), false,
+                                    false);
+                    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                        ImGui::SetTooltip("%s", l.error.c_str());
+                } else if (ImGui::MenuItem(l.path.c_str())) {
+                    Guarded(Pending::Open, l.path);
+                }
+            }
             ImGui::EndMenu();
         }
         if (!recoveries_.empty() && ImGui::MenuItem("Recover...")) askRecovery_ = true;

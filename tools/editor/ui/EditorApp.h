@@ -18,6 +18,7 @@
 #include "tools/editor/BotRuns.h"
 #include "tools/editor/EditorSession.h"
 #include "tools/editor/LevelCheck.h"
+#include "tools/editor/NewLevel.h"
 #include "tools/editor/Recovery.h"
 
 struct SDL_Window;
@@ -154,7 +155,7 @@ private:
     std::vector<std::pair<int, int>> keysPressed_;
     std::string status_;
     std::vector<std::string> templates_;
-    std::vector<std::string> levels_;
+    std::vector<LevelFile> levels_;
     std::map<std::type_index, std::vector<std::string>> assetLists_;
     std::vector<engine::Vector3> navLines_;  // the baked navmesh's polygon edges, in pairs
     int navRevision_ = -1;
