@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "engine/core/Asset.h"
@@ -184,6 +185,26 @@ std::string NameOf(const engine::Object* o) {
 }
 }  // namespace
 
+bool Matches(const std::string& text, const std::string& search) {
+    if (search.empty()) return true;
+    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    std::string t(text.size(), ' '), s(search.size(), ' ');
+    std::transform(text.begin(), text.end(), t.begin(), lower);
+    std::transform(search.begin(), search.end(), s.begin(), lower);
+    return t.find(s) != std::string::npos;
+}
+
+// The search box at the top of an open picker; one picker is open at a time.
+static const std::string& SearchBox() {
+    static std::string search;
+    if (ImGui::IsWindowAppearing()) {
+        search.clear();
+        ImGui::SetKeyboardFocusHere();
+    }
+    ImGui::InputTextWithHint("##search", "search", &search);
+    return search;
+}
+
 void FieldWidgetVisitor::RefField(std::string_view name, engine::RefBase& ref,
                                   const engine::RefKind& kind) {
     FIELD_WIDGET_SCOPE(name);
@@ -196,6 +217,7 @@ void FieldWidgetVisitor::RefField(std::string_view name, engine::RefBase& ref,
             ref.SetObject(nullptr);
             Changed(nullptr);
         }
+        const std::string& search = SearchBox();
         // What the field can name: the document's objects, and their own components.
         std::vector<
             std::pair<std::string, std::pair<engine::Object*, std::function<std::string(Json&)>>>>
@@ -222,6 +244,7 @@ void FieldWidgetVisitor::RefField(std::string_view name, engine::RefBase& ref,
         std::sort(options.begin(), options.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [text, target] : options) {
+            if (!Matches(text, search)) continue;
             ImGui::PushID(target.first);
             if (ImGui::Selectable(text.c_str(), target.first == current) &&
                 target.first != current) {
@@ -246,7 +269,9 @@ void FieldWidgetVisitor::AssetField(std::string_view name, const engine::AssetSl
             slot.set(nullptr);
             Changed(nullptr);
         }
+        const std::string& search = SearchBox();
         for (const std::string& path : assets_(slot.type)) {
+            if (!Matches(path, search)) continue;
             if (ImGui::Selectable(path.c_str(), current && current->Path() == path)) {
                 auto a = engine::Resources::Current().LoadAsset(path, slot.type);
                 if (a && slot.set(a)) Changed("@" + path);

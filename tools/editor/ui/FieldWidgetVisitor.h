@@ -14,6 +14,9 @@
 
 namespace editor {
 
+// Whether `text` holds `search`, ignoring case (an empty search matches everything).
+bool Matches(const std::string& text, const std::string& search);
+
 class LiveLevel;
 
 // Candidates for "@" fields: every asset path of a class, listed once per class.

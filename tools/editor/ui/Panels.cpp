@@ -28,6 +28,15 @@ std::string NodeLabel(const Json& node) {
 
 constexpr const char* kNodePayload = "TIPTOE_NODE";
 
+// What a designer adds to a level's object: not the bot, which plays the level by itself, nor
+// the main scene's one-per-scene managers.
+bool AddableComponent(const std::string& type) {
+    static const char* kept[] = {"Transform",       "AutoplayBot",  "GameController",
+                                 "LevelController", "EventManager", "AudioManager",
+                                 "ShopPanel",       "Canvas"};
+    return std::find(std::begin(kept), std::end(kept), type) == std::end(kept);
+}
+
 }  // namespace
 
 void EditorApp::DrawHierarchy() {
@@ -205,8 +214,21 @@ void EditorApp::DrawInspector() {
         else if (place && !place->overrideId.empty())
             header += "  (template #" + place->overrideId + ")";
         // Parts a level cannot change start folded, so what it can change is in view.
-        if (ImGui::CollapsingHeader(header.c_str(),
-                                    writable ? ImGuiTreeNodeFlags_DefaultOpen : 0)) {
+        const bool open =
+            ImGui::CollapsingHeader(header.c_str(), writable ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+        // The node's own components can go; the menu says what refers to them first.
+        if (place && place->ownIndex >= 0 && ImGui::BeginPopupContextItem("##component")) {
+            const Json& doc = session_.Doc().Root();
+            const auto refs = ReferencesTo(doc, IdsOf(doc, path, place->ownIndex));
+            if (refs.empty())
+                ImGui::TextDisabled("nothing in the level refers to it");
+            else
+                ImGui::Text("removing it clears %zu reference(s):", refs.size());
+            for (const Reference& r : refs) ImGui::BulletText("%s", r.text.c_str());
+            if (ImGui::MenuItem("Remove component")) removeComponent = place->ownIndex;
+            ImGui::EndPopup();
+        }
+        if (open) {
             ImGui::PushItemWidth(-130);
             FieldWidgetVisitor visitor(
                 session_.Live(),
@@ -225,17 +247,34 @@ void EditorApp::DrawInspector() {
     // Components of the node's own.
     ImGui::Separator();
     std::string added;
+    ImGui::TextDisabled("right-click a component of the object's own to remove it");
     if (ImGui::BeginCombo("##add", "Add component")) {
+        static std::string search;
+        if (ImGui::IsWindowAppearing()) {
+            search.clear();
+            ImGui::SetKeyboardFocusHere();
+        }
+        ImGui::InputTextWithHint("##search", "search", &search);
         for (const std::string& type : engine::TypeRegistry::ComponentNames())
-            if (type != "Transform" && ImGui::Selectable(type.c_str())) added = type;
+            if (AddableComponent(type) && Matches(type, search) && ImGui::Selectable(type.c_str()))
+                added = type;
         ImGui::EndCombo();
     }
     // Written after the panel is drawn: a change may rebuild the live objects drawn above.
     if (!added.empty())
         Report(session_.Edit([&](Json& r) { AddComponent(r, path, added); }, {}, true));
-    if (removeComponent >= 0)
-        Report(
-            session_.Edit([&](Json& r) { RemoveComponent(r, path, removeComponent); }, {}, true));
+    if (removeComponent >= 0) {
+        std::vector<Reference> refs;
+        const std::string error = session_.Edit(
+            [&](Json& r) {
+                refs = ReferencesTo(r, IdsOf(r, path, removeComponent));
+                RemoveComponent(r, path, removeComponent);
+            },
+            {}, true);
+        Report(error);
+        if (error.empty())
+            for (Reference& ref : refs) session_.clearedReferences.push_back(std::move(ref));
+    }
     for (auto& [component, changes] : edits)
         for (const FieldChange& change : changes) {
             const std::string error = session_.ApplyFieldChange(*component, change);
