@@ -107,10 +107,19 @@ void EditorApp::DrawCheckPanel() {
             }
             ImGui::PopID();
         }
-        for (const auto* bots : {carefulBots_.get(), carelessBots_.get()}) {
+        // Both bots' summaries first, then each run.
+        const BotRuns* all[] = {carefulBots_.get(), carelessBots_.get()};
+        bool separated = false;
+        for (const BotRuns* bots : all) {
+            if (!bots || bots->Results().empty()) continue;
+            if (!separated) ImGui::Separator();
+            separated = true;
+            ImGui::TextUnformatted(bots->Summary().c_str());
+        }
+        for (const BotRuns* bots : all) {
             if (!bots || bots->Results().empty()) continue;
             ImGui::Separator();
-            ImGui::TextUnformatted(bots->Summary().c_str());
+            ImGui::TextDisabled("%s bot", bots->Careless() ? "careless" : "careful");
             for (const BotRun& r : bots->Results()) {
                 ImGui::Text("  seed %d:", r.seed);
                 ImGui::SameLine();
