@@ -287,7 +287,9 @@ void FieldWidgetVisitor::ListField(std::string_view name, size_t size,
                                    const std::function<void(size_t)>& element) {
     std::optional<Scope> scope;
     if (!name.empty()) scope.emplace(*this, name);
-    const std::string label = Label(name) + " (" + std::to_string(size) + ")";
+    // The count is shown but is no part of the tree node's id: adding an element keeps the
+    // list open.
+    const std::string label = Label(name) + " (" + std::to_string(size) + ")###" + Label(name);
     if (!ImGui::TreeNode(label.c_str())) return;
     for (size_t i = 0; i < size; ++i) {
         path_.emplace_back(std::in_place_index<1>, i);
