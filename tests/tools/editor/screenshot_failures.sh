@@ -1,0 +1,17 @@
+#!/bin/sh
+# tiptoe-edit --screenshot exits 1 with one line on stderr when it cannot take the picture.
+# Usage: screenshot_failures.sh TIPTOE-EDIT WORKDIR
+edit=$1
+cd "$2" || exit 1
+expect() {  # expect WHAT-STDERR-SAYS ARGS...
+    want=$1; shift
+    err=$("$edit" "$@" 2>&1 >/dev/null)
+    code=$?
+    [ "$code" -eq 1 ] || { echo "exit $code, not 1: $*"; exit 1; }
+    [ "$(printf '%s\n' "$err" | grep -c .)" -eq 1 ] || { echo "not one line: $err"; exit 1; }
+    printf '%s\n' "$err" | grep -q "$want" || { echo "'$err' does not say '$want'"; exit 1; }
+}
+expect "cannot write /nonexistent/x.png" "Levels/Level1 Variant" --screenshot /nonexistent/x.png
+expect "no object called 'Nobody'" "Levels/Level1 Variant" --select Nobody --screenshot shot.png
+expect "Level999 Variant.json: cannot be read" "Levels/Level999 Variant" --screenshot shot.png
+echo "every one failed"
