@@ -8,7 +8,7 @@ XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build play edit test bench asan fuzz format clean
+.PHONY: setup configure build play edit test bench asan fuzz format clean setup-web web serve-web test-web bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -54,8 +54,32 @@ fuzz: setup
 	@cmake --build build-fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
 	@bash scripts/fuzz.sh build-fuzz $(FUZZ_TIME) $(FUZZ_TARGETS)
 
+# The browser build: WebAssembly + WebGL 2 with Debian's emscripten, into build-web/
+# (tiptoe.html, .js, .wasm and the packed assets, tiptoe.data). emcc finds Debian's acorn only
+# through NODE_PATH. serve-web serves it on 127.0.0.1:WEB_PORT; test-web plays it in headless
+# chromium with a phone's touch screen; bench-web measures its size and speed.
+WEB_DIR ?= build-web
+WEB_PORT ?= 8026
+export NODE_PATH ?= /usr/share/nodejs
+setup-web:
+	@bash scripts/setup-web.sh
+
+web: setup-web
+	@emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIPTOE_WERROR=$(WERROR) $(CCACHE) >/dev/null
+	@cmake --build $(WEB_DIR) -j $(JOBS)
+
+serve-web: web
+	@echo "serve-web: http://127.0.0.1:$(WEB_PORT)/tiptoe.html"
+	cd $(WEB_DIR) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+test-web: web
+	cd tests/web && node play-level1.mjs --dir ../../$(WEB_DIR) --out ../../$(WEB_DIR)/test-web
+
+bench-web: web
+	cd tests/web && node bench-web.mjs --dir ../../$(WEB_DIR)
+
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web

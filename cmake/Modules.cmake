@@ -1,6 +1,7 @@
 # tiptoe_module(NAME FOLDER dir [DEPS modules...] [LIBS libraries...])
 #   An OBJECT library engine_NAME from every .cpp under dir. A folder without sources yet is
-#   skipped, so modules appear as their folders fill.
+#   skipped, so modules appear as their folders fill. Sources of the other platform's layer
+#   (TIPTOE_OTHER_PLATFORM_SOURCES, a regular expression) are left out.
 #   Its sources see only engine/ (a staged include folder holding nothing else), so an engine
 #   file that includes the game or the tools does not compile.
 # tiptoe_game_floor(NAME [DEPS floors...])
@@ -12,6 +13,9 @@
 function(tiptoe_module name)
   cmake_parse_arguments(M "" "FOLDER" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_FOLDER}/*.cpp)
+  if(TIPTOE_OTHER_PLATFORM_SOURCES)
+    list(FILTER sources EXCLUDE REGEX "${TIPTOE_OTHER_PLATFORM_SOURCES}")
+  endif()
   set_property(GLOBAL PROPERTY TIPTOE_DEPS_${name} ${M_DEPS})
   if(NOT sources)
     return()

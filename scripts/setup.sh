@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its tools and its tests need; quiet when all are there.
+# Installs the Debian packages the game, its tools and its tests need, and any named on its
+# command line (setup-web.sh's); quiet when all are there.
 set -euo pipefail
-packages=(
+packages=("$@"
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev

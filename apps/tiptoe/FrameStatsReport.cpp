@@ -1,21 +1,20 @@
 #include "apps/tiptoe/FrameStatsReport.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 
+#include "engine/core/Clock.h"
 #include "engine/render/Renderer.h"
 
 namespace tiptoe {
 
 double FrameStatsReport::Elapsed() const {
     if (since_ == 0) return 0;
-    return static_cast<double>(SDL_GetPerformanceCounter() - since_) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(engine::Clock::Ticks() - since_) /
+           static_cast<double>(engine::Clock::TicksPerSecond());
 }
 
 void FrameStatsReport::Frame(double stepSeconds, bool print) {
-    if (since_ == 0) since_ = SDL_GetPerformanceCounter();
+    if (since_ == 0) since_ = engine::Clock::Ticks();
     ++frames_;
     stepSeconds_ += stepSeconds;
     renderSeconds_ += renderer_.LastFrame().renderSeconds;
@@ -44,7 +43,7 @@ void FrameStatsReport::Close(bool print) {
     }
     frames_ = 0;
     stepSeconds_ = renderSeconds_ = 0;
-    since_ = SDL_GetPerformanceCounter();
+    since_ = engine::Clock::Ticks();
 }
 
 }  // namespace tiptoe

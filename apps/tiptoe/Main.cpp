@@ -1,7 +1,6 @@
 // tiptoe: the game. With --headless it runs a fixed number of frames as fast as it can and
-// prints the game's log; otherwise it opens a portrait window and plays.
-
-#include <SDL.h>
+// prints the game's log; otherwise it opens a portrait window (or, in a browser, the page's
+// canvas) and plays.
 
 #include <charconv>
 #include <cmath>
@@ -13,7 +12,10 @@
 #include "apps/tiptoe/FrameStatsReport.h"
 #include "apps/tiptoe/StatsOverlay.h"
 #include "engine/core/Asset.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainLoop.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
@@ -30,10 +32,8 @@ void PresetPref(engine::Prefs& prefs, const std::string& key, const std::string&
     auto [ip, iec] = std::from_chars(value.data(), value.data() + value.size(), i);
     if (iec == std::errc() && ip == value.data() + value.size()) return prefs.SetInt(key, i);
     float f;
-    auto [fp, fec] = std::from_chars(value.data(), value.data() + value.size(), f);
     // "nan" and "inf" stay texts: no stored number is ever non-finite.
-    if (fec == std::errc() && fp == value.data() + value.size() && std::isfinite(f))
-        return prefs.SetFloat(key, f);
+    if (engine::ParseFloat(value, f) && std::isfinite(f)) return prefs.SetFloat(key, f);
     prefs.SetString(key, value);
 }
 
@@ -44,13 +44,40 @@ int Fail(const std::string& line, int code = 1) {
 
 // Seconds since the previous call, clamped so that a stall does not fast-forward the game.
 float RealDelta() {
-    static Uint64 last = SDL_GetPerformanceCounter();
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double dt =
-        static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+    static std::uint64_t last = engine::Clock::Ticks();
+    const std::uint64_t now = engine::Clock::Ticks();
+    const double dt = engine::Clock::SecondsBetween(last, now);
     last = now;
     return static_cast<float>(dt > 0.1 ? 0.1 : dt);
 }
+
+// What the frames share, kept together so that it outlives main() where the platform runs
+// the frames after main() has returned (a browser).
+struct Session {
+    tiptoe::Options o;
+    std::unique_ptr<engine::Runtime> runtime;
+    std::unique_ptr<tiptoe::FrameStatsReport> stats;
+    bool shotWritten = false;
+    int frame = 0;
+
+    bool Frame() {
+        if ((o.frames >= 0 && frame >= o.frames) || runtime->QuitRequested()) return false;
+        const std::uint64_t start = engine::Clock::Ticks();
+        runtime->Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
+        stats->Frame(engine::Clock::SecondsBetween(start, engine::Clock::Ticks()), o.stats);
+        ++frame;
+        return !(!o.screenshot.empty() && o.headless && frame >= o.screenshotFrame && shotWritten);
+    }
+
+    int Finish() {
+        if (o.stats) stats->Print();
+        std::fflush(stdout);
+        if (!o.screenshot.empty() && !shotWritten)
+            return Fail("no screenshot written to " + o.screenshot + " (did the run reach frame " +
+                        std::to_string(o.screenshotFrame) + "?)");
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -58,12 +85,16 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     auto parsed = tiptoe::ParseCommandLine(argc, argv, exitCode);
     if (!parsed) return exitCode;
-    const tiptoe::Options& o = *parsed;
+    auto session = std::make_shared<Session>();
+    session->o = *parsed;
+    const tiptoe::Options& o = session->o;
     // Headless runs print the game's log word for word: no sound device, and no line about it.
     if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     game::EventManager::traceEvents = o.traceEvents;
-    engine::Runtime runtime({.assetsDir = o.assetsDir, .dataDir = o.dataDir, .seed = o.seed});
+    session->runtime = std::make_unique<engine::Runtime>(
+        engine::RuntimeOptions{.assetsDir = o.assetsDir, .dataDir = o.dataDir, .seed = o.seed});
+    engine::Runtime& runtime = *session->runtime;
     for (const auto& [key, value] : o.prefs) PresetPref(runtime.GetPrefs(), key, value);
 
     auto& input = runtime.Get<engine::InputSystem>();
@@ -82,10 +113,9 @@ int main(int argc, char** argv) {
         return Fail(o.headless
                         ? "--screenshot needs a display to draw with (try xvfb-run)"
                         : "cannot open the window (no display?); --headless runs without one");
-    bool shotWritten = false;
     if (!o.screenshot.empty())
         renderer.RequestScreenshot(o.screenshot, o.screenshotFrame,
-                                   [&](bool ok) { shotWritten = ok; });
+                                   [s = session.get()](bool ok) { s->shotWritten = ok; });
 
     try {
         runtime.LoadSceneNow(o.scene);
@@ -101,28 +131,14 @@ int main(int argc, char** argv) {
     // picks it.
     if (const auto text = runtime.GetPrefs().GetAsText("RenderScale")) {
         float scale = 0;
-        std::from_chars(text->data(), text->data() + text->size(), scale);
-        if (scale > 0) {
+        if (engine::ParseFloat(*text, scale) && scale > 0) {
             renderer.renderScale = scale;
             renderer.autoRenderScale = false;
         }
     }
-    tiptoe::FrameStatsReport stats(renderer);
-    if (!o.headless) tiptoe::StatsOverlay::Create([&stats] { return stats.LastLine(); });
-    const int frames = o.frames;
-    for (int frame = 0; (frames < 0 || frame < frames) && !runtime.QuitRequested(); ++frame) {
-        const Uint64 start = SDL_GetPerformanceCounter();
-        runtime.Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
-        stats.Frame(static_cast<double>(SDL_GetPerformanceCounter() - start) /
-                        static_cast<double>(SDL_GetPerformanceFrequency()),
-                    o.stats);
-        if (!o.screenshot.empty() && o.headless && frame + 1 >= o.screenshotFrame && shotWritten)
-            break;
-    }
-    if (o.stats) stats.Print();
-    std::fflush(stdout);
-    if (!o.screenshot.empty() && !shotWritten)
-        return Fail("no screenshot written to " + o.screenshot + " (did the run reach frame " +
-                    std::to_string(o.screenshotFrame) + "?)");
-    return 0;
+    session->stats = std::make_unique<tiptoe::FrameStatsReport>(renderer);
+    if (!o.headless)
+        tiptoe::StatsOverlay::Create([s = session.get()] { return s->stats->LastLine(); });
+    engine::MainLoop::Run([session] { return session->Frame(); });
+    return engine::MainLoop::RanToTheEnd() ? session->Finish() : 0;
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 
@@ -94,8 +95,7 @@ float AdsSettings::GetValue(std::string_view key, float defaultValue) const {
     std::string text;
     if (!Find(key, text)) return defaultValue;
     float v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+    if (!ParseFloat(text, v) || !std::isfinite(v)) {
         ReportBad(key, text, "a number");
         return defaultValue;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SqliteFile.h"
+#include "engine/core/Storage.h"
 
 namespace engine {
 
@@ -177,6 +178,7 @@ bool Outbox::Append(AnalyticsEvent& event) {
         if (sqlite3_step(trim_) == SQLITE_DONE) rows_ -= sqlite3_changes(db_);
         sqlite3_reset(trim_);
     }
+    Storage::Committed();
     return true;
 }
 
@@ -225,6 +227,7 @@ bool Outbox::Remove(const std::vector<std::int64_t>& ids) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     rows_ = Count();
+    if (ok) Storage::Committed();
     return ok;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // Sends the outbox to the collection endpoint in batches over HTTP, through libcurl's multi
-// interface. Poll() is called once per frame on the main thread and never waits: it starts a
-// transfer, lets the running one progress, or collects its answer. One batch is in flight at a
-// time. Rows leave the outbox only when the endpoint answers 2xx; any other answer, a refused
-// connection or a timeout keeps them and waits before the next attempt, twice as long after
-// every failure in a row (up to a ceiling). A batch that was sent but not acknowledged (a kill,
-// a lost answer) is sent again later under the same row ids, so the receiver can drop repeats.
+// interface on the desktop and the browser's Fetch API in a page. Poll() is called once per frame
+// on the main thread and never waits: it starts a transfer, lets the running one progress, or
+// collects its answer. One batch is in flight at a time. Rows leave the outbox only when the
+// endpoint answers 2xx; any other answer, a refused connection or a timeout keeps them and waits
+// before the next attempt, twice as long after every failure in a row (up to a ceiling). A batch
+// that was sent but not acknowledged (a kill, a lost answer) is sent again later under the same row
+// ids, so the receiver can drop repeats.
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,12 @@ public:
 
 private:
     void Start();
-    void Finish(int curlCode);
+    // An answer (its HTTP status), or a transfer that failed on the way (`transportError`).
+    void Finish(long status, const std::string& transportError);
+    // The platform's transfer (UploaderCurl.cpp, UploaderWeb.cpp).
+    bool OpenTransport();
+    void StartTransfer();
+    void PollTransfer();  // calls Finish when the answer is in
     void Abort();
 
     Outbox& outbox_;
@@ -57,7 +63,7 @@ private:
     Clock clock_;
     bool enabled_ = false;
     void* multi_ = nullptr;     // CURLM
-    void* transfer_ = nullptr;  // CURL, the batch in flight
+    void* transfer_ = nullptr;  // CURL, or the browser's fetch: the batch in flight
     void* headers_ = nullptr;   // curl_slist
     std::string body_;
     std::vector<std::int64_t> inFlight_;

@@ -16,7 +16,15 @@
 
 #include "engine/core/Asset.h"
 
+#ifdef __EMSCRIPTEN__
+namespace engine {
+struct AudioSamples;  // an OpenAL buffer (AudioClipWeb.cpp)
+}
+using AudioChunk = engine::AudioSamples;
+#else
 struct Mix_Chunk;
+using AudioChunk = Mix_Chunk;
+#endif
 
 namespace engine {
 
@@ -29,15 +37,19 @@ public:
     static std::shared_ptr<AudioClip> LoadFile(const std::string& file);
 
     // The samples, decoded now if they were not yet (none without a sound device).
-    Mix_Chunk* Chunk() const;
+    AudioChunk* Chunk() const;
     bool HasSamples() const { return Chunk() != nullptr; }
     bool IsDecoded() const { return decoded_; }
     const std::string& File() const { return file_; }
     // Seconds, at the device's rate (0 without samples).
     float Length() const;
+#ifdef __EMSCRIPTEN__
+    // The OpenAL buffer of decoded samples (0 for none).
+    static unsigned BufferOf(const AudioChunk* chunk);
+#endif
 
 private:
-    mutable Mix_Chunk* chunk_ = nullptr;
+    mutable AudioChunk* chunk_ = nullptr;
     mutable bool decoded_ = false;
     std::string file_;
 };

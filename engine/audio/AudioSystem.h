@@ -1,6 +1,8 @@
 #pragma once
 
-// The sound device and its mixer: effects on mixer channels, one music stream. The device is
+// The sound device and its mixer: effects on mixer channels, one music stream (SDL_mixer on
+// the desktop, AudioSystemSdl.cpp; OpenAL over the browser's Web Audio, AudioSystemWeb.cpp).
+// The device is
 // opened on first use; where it cannot be opened (no sound card, a server without audio) one
 // error line says so and everything plays nothing, so the game runs on. Tests run against
 // SDL's "dummy" driver: a real mixer and device that make no sound.
@@ -16,7 +18,9 @@
 
 #include "engine/core/Subsystem.h"
 
+#ifndef __EMSCRIPTEN__
 typedef struct _Mix_Music Mix_Music;
+#endif
 
 namespace engine {
 
@@ -86,6 +90,10 @@ private:
     int FreeChannel();
     bool StartMusic(const std::string& file, const std::string& name);
     void Record(std::string clip, float volume, bool loop, bool music);
+    // A sound that began on `channel`: its ticket, and the play log.
+    Voice Started(int channel, const AudioClip& clip, float volume, bool loop);
+    // The device is open and the voice's sound is the latest on its channel.
+    bool IsLatest(Voice v) const;
 
     void OnGamePause(bool paused);
 
@@ -96,7 +104,17 @@ private:
     bool audioInit_ = false;
     std::vector<std::uint64_t> tickets_;  // per channel: the ticket of its latest sound
     std::uint64_t nextTicket_ = 1;
+#ifdef __EMSCRIPTEN__
+    void* device_ = nullptr;          // ALCdevice
+    void* context_ = nullptr;         // ALCcontext
+    std::vector<unsigned> sources_;   // an OpenAL source a channel
+    std::vector<bool> pausedByGame_;  // per channel: playing when the game paused
+    unsigned musicSource_ = 0;
+    std::shared_ptr<AudioClip> music_;
+    bool musicPausedByGame_ = false;
+#else
     Mix_Music* music_ = nullptr;
+#endif
     float musicVolume_ = 1;
     std::deque<PlayRecord> playLog_;
     int playCount_ = 0;

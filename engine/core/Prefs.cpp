@@ -8,7 +8,9 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Storage.h"
 
 // Reading and writing settings; opening the file and its troubles are in PrefsFile.cpp.
 
@@ -104,12 +106,8 @@ std::optional<std::string> Prefs::GetAsText(std::string_view key) const {
     switch (sqlite3_column_type(row, 1)) {
         case SQLITE_INTEGER:
             return std::to_string(sqlite3_column_int64(row, 1));
-        case SQLITE_FLOAT: {
-            char buf[64];
-            auto [end, ec] = std::to_chars(buf, buf + sizeof buf,
-                                           static_cast<float>(sqlite3_column_double(row, 1)));
-            return std::string(buf, ec == std::errc() ? end : buf);
-        }
+        case SQLITE_FLOAT:
+            return ShortestText(static_cast<float>(sqlite3_column_double(row, 1)));
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
             return std::string(text, sqlite3_column_bytes(row, 1));
@@ -135,6 +133,7 @@ bool Prefs::Change(const std::string& what, const std::function<int()>& run, int
         rc = run();
     }
     if (rc != done) Log::Error(path_ + ": cannot " + what + ": " + sqlite3_errstr(Primary(rc)));
+    if (rc == done && mode_ == Mode::File && depth_ == 0) Storage::Committed();
     return rc == done;
 }
 
@@ -210,7 +209,10 @@ Prefs::Transaction::~Transaction() {
     if (--prefs_.depth_ > 0) return;
     if (sqlite3_get_autocommit(prefs_.db_))
         return;  // BEGIN failed: the writes committed one by one
-    if (sqlite3_exec(prefs_.db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    if (sqlite3_exec(prefs_.db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (prefs_.mode_ == Mode::File) Storage::Committed();
+        return;
+    }
     Log::Error(prefs_.path_ + ": cannot commit settings: " + sqlite3_errmsg(prefs_.db_));
     sqlite3_exec(prefs_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

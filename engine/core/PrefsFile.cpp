@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SqliteFile.h"
+#include "engine/core/Storage.h"
 
 // Opening the settings file, telling a broken file from a busy, read-only or full one, and
 // saving what changed while the file could not be written.
@@ -374,6 +375,7 @@ bool Prefs::Flush() {
     pending_.clear();
     pendingDeleteAll_ = false;
     Prepare();
+    Storage::Committed();
     Log::Info(path_ + ": the settings changed meanwhile are saved");
     return true;
 }

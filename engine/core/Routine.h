@@ -11,10 +11,10 @@
 // when the owner stops them, is switched off or is destroyed. Stopping a routine from inside
 // itself is safe: its frame is destroyed once it has suspended.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Input of the whole program: the one place that pumps SDL's event queue (the window never
-// polls). Every frame, first of all subsystems, it drains SDL's events into per-frame state
-// (keys, mouse buttons, touches, the gamepad's left stick, the axes "Horizontal" and
+// Input of the whole program: the one place that pumps the platform's events (the window never
+// polls): SDL's event queue on the desktop (InputSystemSdl.cpp), the page's events in a browser
+// (InputSystemWeb.cpp). Every frame, first of all subsystems, it drains SDL's events into per-frame
+// state (keys, mouse buttons, touches, the gamepad's left stick, the axes "Horizontal" and
 // "Vertical"), applies injected input and timeline events, and forwards application events to
 // the runtime (quit, focus, background). Game code reads the state through the Input facade.
 //
@@ -13,7 +14,9 @@
 // Make it early (runtime.Get<InputSystem>()) in any program with a window: the event queue is
 // only pumped while it exists.
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -27,7 +30,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
+#ifndef __EMSCRIPTEN__
 #include "engine/core/TokenListeners.h"
+#endif
 #include "engine/input/InputTimeline.h"
 #include "engine/input/KeyCode.h"
 
@@ -89,9 +94,30 @@ public:
     using PathResolver = std::function<std::optional<Vector2>(const std::string&)>;
     void SetPathResolver(PathResolver resolver) { pathResolver_ = std::move(resolver); }
 
+#ifndef __EMSCRIPTEN__
     // Raw SDL events, after this system has handled them; returns a token for removal.
     int AddEventListener(std::function<void(const SDL_Event&)> listener);
     void RemoveEventListener(int token);
+#else
+    // One event of the page, queued by the browser's callbacks between frames and applied at
+    // the next BeginFrame, as SDL's queue is on the desktop. Positions are drawable pixels,
+    // origin bottom left.
+    struct PageEvent {
+        enum class Kind { FingerDown, FingerMove, FingerUp, FingerCancel, Mouse, Key } kind;
+        std::int64_t finger = 0;
+        Vector2 position{0};
+        int button = -1;  // Mouse: 0 left, 1 right, 2 middle; -1 a move
+        bool down = false;
+        KeyCode key = KeyCode::None;
+    };
+    void QueuePageEvent(const PageEvent& event) {
+        pageEvents_.push_back(event);
+    }
+    // The page went out of sight (another tab, the phone's home screen) or came back, or lost
+    // or regained the keyboard's focus; acted on at once, as a phone may stop the page next.
+    void PageHidden(bool hidden);
+    void PageFocus(bool focused);
+#endif
 
 private:
     struct Injected {
@@ -111,9 +137,16 @@ private:
         std::int64_t sdlId;
         int index;  // into touches_
     };
+    // The platform's events of this frame (InputSystemSdl.cpp or InputSystemWeb.cpp).
+    void PumpEvents();
+#ifndef __EMSCRIPTEN__
     static int SDLCALL EventWatch(void* self, SDL_Event* event);
     void HandleEvent(const SDL_Event& event);
     void HandleLifecycle(Uint32 type);
+    Vector2 WindowToPixels(Uint32 windowId, float x, float y, bool normalised);
+#else
+    void ApplyPageEvent(const PageEvent& event);
+#endif
     void ApplyInjected(const Injected& in);
     void FeedTimeline(int frame);
     void FingerDown(std::int64_t id, Vector2 pos);
@@ -123,7 +156,6 @@ private:
     void UpdatePrimaryButton();
     void ResetPointersAndSticks();
     void UpdateAxes(float dt);
-    Vector2 WindowToPixels(Uint32 windowId, float x, float y, bool normalised);
     int AxisIndex(std::string_view name) const;
 
     std::array<Button, kKeyCodeCount> keys_{};
@@ -148,8 +180,11 @@ private:
     std::vector<std::pair<int, Vector2>> timelineUps_;  // (frame, position) of taps to lift
     PathResolver pathResolver_;
 
-    TokenListeners<const SDL_Event&> listeners_;
     mutable std::set<std::string> unknownAxes_;  // named once in the log each
+#ifdef __EMSCRIPTEN__
+    std::vector<PageEvent> pageEvents_;
+#else
+    TokenListeners<const SDL_Event&> listeners_;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     bool watching_ = false;
     bool controllersTried_ = false;
@@ -157,6 +192,7 @@ private:
     SDL_threadID mainThread_ = 0;
     std::mutex offThreadMutex_;
     std::vector<Uint32> offThreadLifecycle_;
+#endif
 };
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 #pragma once
 
+#ifndef __EMSCRIPTEN__
 #include <SDL_keycode.h>
+#endif
+
+#include <string_view>
 
 #include "engine/core/Reflection.h"
 
@@ -64,8 +68,14 @@ enum class KeyCode {
 
 constexpr int kKeyCodeCount = static_cast<int>(KeyCode::Count);
 
-// KeyCode::None for keys the game has no code for.
+// KeyCode::None for keys the game has no code for: from SDL's key codes on the desktop
+// (KeyCodeSdl.cpp), from the DOM's KeyboardEvent.code ("KeyW", "ArrowUp") in a browser
+// (KeyCodeWeb.cpp).
+#ifdef __EMSCRIPTEN__
+KeyCode KeyCodeFromDomCode(std::string_view code);
+#else
 KeyCode KeyCodeFromSdl(SDL_Keycode key);
+#endif
 // The code of a name as written in timelines; false when no key has that name.
 bool KeyCodeFromName(std::string_view name, KeyCode& out);
 const char* KeyCodeName(KeyCode key);

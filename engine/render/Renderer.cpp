@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -270,8 +271,15 @@ void Renderer::Render() {
         return;
     }
     window_->SetVSync(Time::VSyncCount());
-    const std::uint64_t start = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const std::uint64_t start = Clock::Ticks();
+    const double freq = static_cast<double>(Clock::TicksPerSecond());
+    // Where the platform paces the frames (a browser's animation frames), the wait between
+    // the end of the last frame's drawing and this frame's start is the display's for up to
+    // one refresh; a longer wait is the frame not being ready (the GPU still drawing the last
+    // one), which the scale must answer to.
+    if (window_->PacesFrames() && drawnAt_ != 0 && frameBegin_ > drawnAt_)
+        paceSeconds_ =
+            std::min(Clock::SecondsBetween(drawnAt_, frameBegin_), kDisplayRefreshSeconds);
     // The scale answers to the whole frame since the last one began, simulation included and
     // the wait for a target frame rate left out: that is what the frame rate is made of.
     if (frameStart_ != 0 && autoRenderScale && !window_->IsHidden())
@@ -289,10 +297,10 @@ void Renderer::Render() {
         glFlush();
         presentPending_ = true;
     }
-    const std::uint64_t drawn = SDL_GetPerformanceCounter();
+    const std::uint64_t drawn = drawnAt_ = Clock::Ticks();
     stats_.renderSeconds = static_cast<double>(drawn - start) / freq;
     Pace();
-    paceSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - drawn) / freq;
+    paceSeconds_ = static_cast<double>(Clock::Ticks() - drawn) / freq;
 }
 
 void Renderer::AdaptRenderScale(double frameSeconds) {
@@ -355,20 +363,24 @@ void Renderer::ReleaseScaledTarget() {
     scaledWidth_ = scaledHeight_ = 0;
 }
 
+void Renderer::BeginFrame() {
+    frameBegin_ = Clock::Ticks();
+}
+
 void Renderer::Pace() {
     const int fps = Time::TargetFrameRate();
-    if (window_->IsHidden() || fps <= 0 || Time::VSyncCount() > 0) {
-        lastPresent_ = SDL_GetPerformanceCounter();
+    if (window_->IsHidden() || window_->PacesFrames() || fps <= 0 || Time::VSyncCount() > 0) {
+        lastPresent_ = Clock::Ticks();
         return;
     }
-    const std::uint64_t freq = SDL_GetPerformanceFrequency();
+    const std::uint64_t freq = Clock::TicksPerSecond();
     const std::uint64_t interval = freq / static_cast<std::uint64_t>(fps);
     const std::uint64_t due = lastPresent_ + interval;
-    std::uint64_t now = SDL_GetPerformanceCounter();
+    std::uint64_t now = Clock::Ticks();
     if (lastPresent_ != 0 && now < due) {
         const std::uint32_t ms = static_cast<std::uint32_t>((due - now) * 1000 / freq);
-        if (ms > 1) SDL_Delay(ms - 1);
-        while ((now = SDL_GetPerformanceCounter()) < due) {
+        if (ms > 1) Clock::Sleep(static_cast<int>(ms - 1));
+        while ((now = Clock::Ticks()) < due) {
         }
     }
     // A frame that ran late does not make the next ones hurry.

@@ -20,12 +20,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/Color.h"
 #include "engine/core/Mesh.h"
 #include "engine/core/Subsystem.h"
+#include "engine/render/Gl.h"
 #include "engine/render/Window.h"
 
 namespace engine {
@@ -93,6 +93,9 @@ public:
     float renderScale = 1;
     bool autoRenderScale = true;
     static constexpr int kTargetFps = 120;
+    // The refresh of a display that paces the frames itself (a browser's): 60 Hz, as most
+    // phones have.
+    static constexpr double kDisplayRefreshSeconds = 1.0 / 60;
     // The scale after half a second of frames that took `averageSeconds` each at `scale`:
     // lower (in steps of 1/8, to 1/2) when they take over 90 % of 1/kTargetFps, a step higher
     // when they take under 60 % of it.
@@ -100,6 +103,8 @@ public:
 
     const FrameStats& LastFrame() const { return stats_; }
     int Priority() const override { return 1000; }  // after other subsystems' render work
+    // Notes when the frame began (the wait for the display ends there).
+    void BeginFrame() override;
     void Render() override;
     // Draws a frame now without swapping or pacing (tests, tools).
     void DrawFrame();
@@ -175,6 +180,8 @@ private:
     std::uint64_t lastPresent_ = 0;
     bool presentPending_ = false;   // the frame drawn last is flushed but not yet on screen
     std::uint64_t frameStart_ = 0;  // when the last frame's rendering began
+    std::uint64_t frameBegin_ = 0;  // this frame's start
+    std::uint64_t drawnAt_ = 0;     // when the last frame's drawing ended
     double paceSeconds_ = 0;        // how long it then waited for the target frame rate
     // Scratch lists of a frame, kept so that a frame allocates nothing for them.
     std::vector<Camera*> cameras_;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 namespace engine {
 

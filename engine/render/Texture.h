@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <glm/vec4.hpp>
+#include "engine/render/Gl.h"
 
 #include "engine/core/Asset.h"
 #include "engine/core/Color.h"

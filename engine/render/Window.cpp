@@ -1,5 +1,7 @@
 #include "engine/render/Window.h"
 
+#include <SDL.h>
+
 #include "engine/core/Log.h"
 #include "engine/render/GpuResource.h"
 
@@ -151,16 +153,12 @@ void Window::Swap() {
     if (!options_.hidden) SDL_GL_SwapWindow(window_);
 }
 
-}  // namespace engine
+bool Window::PacesFrames() const {
+    return false;
+}
 
-namespace engine {
-
-std::string Window::Describe() const {
-    auto text = [](GLenum what) {
-        const GLubyte* s = glGetString(what);
-        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
-    };
-    return text(GL_VERSION) + ", " + text(GL_RENDERER);
+bool Window::ReportedSafeArea(float&, float&, float&, float&) const {
+    return false;
 }
 
 }  // namespace engine

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
+
+struct SDL_Window;
 
 namespace engine {
 
@@ -20,6 +21,8 @@ struct WindowOptions {
 // The game's window and its GL context: GLES 3.0 where the platform has it, else GL 3.3 core;
 // shaders are written once to the GLES 3.0 subset and get the matching #version prefix. The
 // window never polls events (the input module pumps them); it reads the drawable size instead.
+// On the desktop it is an SDL window; in a browser it is the page's canvas with a WebGL 2
+// context (Window.cpp or WindowWeb.cpp).
 class Window {
 public:
     // Opens the window and makes its context current. Gives none and sets `error` to one
@@ -29,6 +32,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // The SDL window (none in a browser).
     SDL_Window* Handle() const { return window_; }
     bool IsHidden() const { return options_.hidden; }
     bool IsGles() const { return gles_; }
@@ -41,6 +45,12 @@ public:
     GLuint TargetFramebuffer();
     // 0 = off, 1 = every vertical blank; ignored when hidden.
     void SetVSync(int count);
+    // True where the platform calls every frame at the display's rate (a browser's animation
+    // frames): the renderer then never waits for a target frame rate itself.
+    bool PacesFrames() const;
+    // The screen's safe area in drawable pixels (left, right, top, bottom), where the platform
+    // reports one (a browser's CSS safe-area insets); none on the desktop.
+    bool ReportedSafeArea(float& left, float& right, float& top, float& bottom) const;
     void Swap();
     void MakeCurrent();
     // The GL version and renderer, for diagnostics.
@@ -53,7 +63,7 @@ private:
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext, or the WebGL context's handle
     bool gles_ = false;
     bool videoInit_ = false;
     int vsync_ = -100;

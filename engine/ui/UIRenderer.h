@@ -4,7 +4,7 @@
 // plain-colour one for untextured batches, one draw per batch (a texture change or a clip change
 // starts a new batch). Made lazily on the first draw, while the window's context is current.
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include "engine/render/GpuResource.h"
 

@@ -27,6 +27,11 @@ void UISystem::HookRenderer() {
             int w = 0, h = 0;
             window->DrawableSize(w, h);
             SetScreenSize(w, h);
+            // A platform that knows the screen's safe area (a browser) says it; the others
+            // keep the insets that follow the window's aspect.
+            SafeAreaInsets insets;
+            if (window->ReportedSafeArea(insets.left, insets.right, insets.top, insets.bottom))
+                SetSafeAreaInsets(insets);
         }
     }
     if (auto* input = rt.Find<InputSystem>()) {
