@@ -64,8 +64,10 @@ export NODE_PATH ?= /usr/share/nodejs
 setup-web:
 	@bash scripts/setup-web.sh
 
+# Its warnings are clang's, which differ from gcc's: the desktop build (CI=true) is the one
+# that makes them errors.
 web: setup-web
-	@emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIPTOE_WERROR=$(WERROR) $(CCACHE) >/dev/null
+	@emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CCACHE) >/dev/null
 	@cmake --build $(WEB_DIR) -j $(JOBS)
 
 serve-web: web

@@ -1,0 +1,183 @@
+// The browser build played as a player plays it on a phone: headless chromium with a touch
+// screen of 390 x 844 CSS pixels at DPR 3 loads the page from a local server, waits for level
+// 1, walks the player with the on-screen joystick (a finger dragged on the canvas) to the crate,
+// taps to pick it up, carries it to its place, taps to put it down, waits for the win panel,
+// taps Collect, and checks that the coins went up. Then it reloads the page, as a player who
+// closed the tab at once would come back, and checks that level 2 and the coins were kept.
+// A screenshot is taken at every step. Run by `make test-web`.
+//
+//   node play-level1.mjs --dir ../../build-web --out ../../build-web/test-web
+
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, openPage, parseArgs, point, pref, serve, sleep, storageSettled, text, waitFor } from './browser.mjs';
+
+const args = parseArgs(process.argv, { dir: '../../build-web', out: '../../build-web/test-web' });
+fs.rmSync(args.out, { recursive: true, force: true });
+fs.mkdirSync(args.out, { recursive: true });
+
+let passed = 0;
+let failed = 0;
+const started = Date.now();
+function step(name, ok, detail = '') {
+  const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${seconds.padStart(6)} s  ${name}${detail ? ': ' + detail : ''}`);
+  ok ? passed++ : failed++;
+  if (!ok) throw new Error(name + (detail ? ': ' + detail : ''));
+}
+
+const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
+
+// The joystick follows a finger put down anywhere low on the screen; the finger is moved
+// towards where the player should go, a little each time, so the walk can be steered.
+const STICK = { x: 195, y: 640 };
+const STICK_REACH = 55;
+
+async function walkTo(page, target, reach, what, { ms = 40000 } = {}) {
+  const end = Date.now() + ms;
+  let down = false;
+  // Walking into something solid (the crate itself) stops the player short of the goal: it
+  // counts as there once it is near and no nearer for a second.
+  let best = Infinity;
+  let bestAt = Date.now();
+  try {
+    for (;;) {
+      const me = await point(page, 'Player');
+      const goal = await point(page, target);
+      if (!me || !goal) throw new Error(`${what}: the player or ${target} is not on the screen`);
+      const d = distance(me, goal);
+      if (d <= reach) return d;
+      if (d < best - 2) {
+        best = d;
+        bestAt = Date.now();
+      } else if (d < 2 * reach && Date.now() - bestAt > 1000) {
+        return d;
+      }
+      if (Date.now() > end) throw new Error(`${what}: still ${d.toFixed(0)} px from ${target} after ${ms} ms`);
+      const k = STICK_REACH / d;
+      const x = STICK.x + (goal.x - me.x) * k;
+      const y = STICK.y + (goal.y - me.y) * k;
+      if (!down) {
+        await page.touchscreen.touchStart(STICK.x, STICK.y);
+        down = true;
+        await sleep(50);
+      }
+      await page.touchscreen.touchMove(x, y);
+      await sleep(60);
+    }
+  } finally {
+    if (down) await page.touchscreen.touchEnd();
+  }
+}
+
+// A tap on the world, where the game takes it as "pick up" or "put down".
+async function tapWorld(page) {
+  await page.touchscreen.tap(195, 844 * 0.4);
+}
+
+async function tapButton(page, name) {
+  const at = await point(page, name);
+  if (!at) return false;
+  await page.touchscreen.tap(at.x, at.y);
+  return true;
+}
+
+async function waitForLevel(page, lines) {
+  await waitFor('the game to start', () => page.evaluate(() => !!window.tiptoeStarted), 60000);
+  await waitFor('the player on the screen', () => point(page, 'Player'), 30000);
+  // The first frames of a level fade in; the crate stands still once it is placed.
+  await sleep(800);
+  return lines.filter((l) => /Load level index/.test(l)).pop() || '';
+}
+
+const shot = (page, name) => page.screenshot({ path: path.join(args.out, name) });
+
+const server = await serve(args.dir);
+const { browser, close } = await launch();
+const logFile = path.join(args.out, 'console.log');
+try {
+  const { page, lines } = await openPage(browser, logFile);
+  const t0 = Date.now();
+  await page.goto(server.url, { waitUntil: 'load' });
+  const loaded = await waitForLevel(page, lines);
+  step('level 1 loads', /Load level index = 1/.test(loaded), `${loaded} after ${Date.now() - t0} ms`);
+  await shot(page, '01-level1.png');
+
+  // A first start may show how to play; its button lets the level go on.
+  if (await tapButton(page, 'GotItButton')) await sleep(500);
+  const coinsBefore = Number(await pref(page, 'Coins') || 0);
+
+  // To the crate with the joystick, the finger kept on the screen for a picture on the way.
+  await page.touchscreen.touchStart(STICK.x, STICK.y);
+  await page.touchscreen.touchMove(STICK.x, STICK.y - STICK_REACH);
+  await sleep(300);
+  await shot(page, '02-joystick.png');
+  await page.touchscreen.touchEnd();
+  const near = await walkTo(page, 'Crate', 32, 'walking to the crate');
+  step('the joystick walks the player to the crate', true, `${near.toFixed(0)} px away`);
+
+  // Pick it up: the player lifts the crate, so it moves on the screen.
+  let carried = false;
+  for (let attempt = 0; attempt < 4 && !carried; ++attempt) {
+    const before = await point(page, 'Crate');
+    await tapWorld(page);
+    await sleep(900);
+    const after = await point(page, 'Crate');
+    carried = before && after && distance(before, after) > 8;
+    if (!carried) await walkTo(page, 'Crate', 28, 'stepping up to the crate again');
+  }
+  await shot(page, '03-carrying.png');
+  step('a tap picks the crate up', carried);
+
+  await walkTo(page, 'CratePlace', 26, 'carrying the crate to its place');
+  await tapWorld(page);
+  step('the crate is carried to its place', true);
+  await waitFor('the win panel', () => point(page, 'ClaimButton'), 20000);
+  await sleep(1200);  // the panel's entrance
+  await shot(page, '04-win-panel.png');
+  step('the win panel shows', true);
+
+  await tapButton(page, 'ClaimButton');
+  const coinsAfter = await waitFor('the coins to be added',
+    async () => { const c = Number(await pref(page, 'Coins') || 0); return c > coinsBefore ? c : 0; }, 15000);
+  await waitFor('the saved game to reach IndexedDB', () => storageSettled(page), 10000, 20);
+  step('Collect adds the coins', coinsAfter > coinsBefore, `${coinsBefore} -> ${coinsAfter}`);
+  const levelAfter = await pref(page, 'LevelIndex');
+  // The coins fly to the counter before it shows them.
+  const shown = await waitFor('the counter to show the coins',
+    async () => ((await text(page, 'CoinCounter/Count')) === String(coinsAfter) ? 'yes' : ''), 10000);
+  step('the coin counter shows them', shown === 'yes', await text(page, 'CoinCounter/Count'));
+  await shot(page, '05-collected.png');
+
+  // Closing the tab at once and coming back: the page is reloaded with no wait.
+  await page.reload({ waitUntil: 'load' });
+  const reloaded = await waitForLevel(page, lines);
+  const coinsReloaded = Number(await pref(page, 'Coins') || 0);
+  const levelReloaded = await pref(page, 'LevelIndex');
+  await shot(page, '06-reloaded.png');
+  const counter = await text(page, 'CoinCounter/Count');
+  step('the coins survive a reload', coinsReloaded === coinsAfter && counter === String(coinsAfter),
+    `stored ${coinsReloaded}, shown ${counter} (expected ${coinsAfter})`);
+  step('the level survives a reload', levelReloaded === levelAfter && /Load level index = 2/.test(reloaded),
+    `LevelIndex ${levelReloaded} (expected ${levelAfter}), "${reloaded}"`);
+
+  // The shop, as a player opens it from the level.
+  if (await tapButton(page, 'ShopButton')) {
+    await sleep(1500);
+    await shot(page, '07-shop.png');
+    step('the shop opens', !!(await point(page, 'Close')));
+  }
+} catch (error) {
+  failed++;
+  console.log(`FAIL ${error.message}`);
+  try {
+    const pages = await browser.pages();
+    await pages[pages.length - 1].screenshot({ path: path.join(args.out, 'failure.png') });
+  } catch {}
+} finally {
+  await close();
+  server.stop();
+}
+console.log(`screenshots and the console in ${args.out}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
