@@ -1,8 +1,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
@@ -177,3 +179,15 @@ void AudioSystem::SetMusicVolume(float volume) {
 }
 
 }  // namespace engine
+
+// For the page's browser tests (as engine/ui/PageProbeWeb.cpp): "open N" or "closed N", whether
+// the sound device opened and how many sounds have started.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tiptoe_probe_sounds() {
+    static std::string answer;
+    engine::Runtime* rt = engine::Runtime::Current();
+    engine::AudioSystem* audio = rt ? rt->Find<engine::AudioSystem>() : nullptr;
+    answer = audio ? std::string(audio->IsOpen() ? "open " : "closed ") +
+                         std::to_string(audio->PlayCount())
+                   : std::string("closed 0");
+    return answer.c_str();
+}

@@ -125,3 +125,9 @@ export async function text(page, name) {
   return page.evaluate((n) => (typeof Module !== 'undefined' && Module.calledRun
     ? Module.ccall('tiptoe_probe_text', 'string', ['string'], [n]) : ''), name);
 }
+
+// Whether the sound device opened, and how many sounds have started.
+export async function sounds(page) {
+  const [state, count] = (await page.evaluate(() => Module.ccall('tiptoe_probe_sounds', 'string', [], []))).split(' ');
+  return { open: state === 'open', played: Number(count) };
+}

@@ -10,7 +10,7 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openPage, parseArgs, point, pref, serve, sleep, storageSettled, text, waitFor } from './browser.mjs';
+import { launch, openPage, parseArgs, point, pref, serve, sleep, sounds, storageSettled, text, waitFor } from './browser.mjs';
 
 const args = parseArgs(process.argv, { dir: '../../build-web', out: '../../build-web/test-web' });
 fs.rmSync(args.out, { recursive: true, force: true });
@@ -128,6 +128,9 @@ try {
   }
   await shot(page, '03-carrying.png');
   step('a tap picks the crate up', carried);
+  // Web Audio starts at the first touch; the pick-up's sound went to it.
+  const sound = await sounds(page);
+  step('sounds play through Web Audio', sound.open && sound.played > 0, `device ${sound.open ? 'open' : 'closed'}, ${sound.played} started`);
 
   await walkTo(page, 'CratePlace', 26, 'carrying the crate to its place');
   await tapWorld(page);
