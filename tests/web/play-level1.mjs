@@ -115,6 +115,9 @@ try {
   await page.touchscreen.touchEnd();
   const near = await walkTo(page, 'Crate', 32, 'walking to the crate');
   step('the joystick walks the player to the crate', true, `${near.toFixed(0)} px away`);
+  const [scrollX, scrollY, zoom] = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+  step('the page neither scrolled nor zoomed under the drags', scrollX === 0 && scrollY === 0 && zoom === 1,
+    `scroll ${scrollX},${scrollY}, zoom ${zoom}`);
 
   // Pick it up: the player lifts the crate, so it moves on the screen.
   let carried = false;
