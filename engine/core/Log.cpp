@@ -17,8 +17,20 @@ LogState& State() {
 }
 }  // namespace
 
-void Log::Info(std::string_view line) { Write(Level::Info, line); }
-void Log::Error(std::string_view line) { Write(Level::Error, line); }
+std::string LogValue(std::string_view value) {
+    if (value.size() <= kMaxLoggedValue) return std::string(value);
+    // Cut on a character boundary, so the line stays valid UTF-8.
+    size_t cut = kMaxLoggedValue;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
+void Log::Info(std::string_view line) {
+    Write(Level::Info, line);
+}
+void Log::Error(std::string_view line) {
+    Write(Level::Error, line);
+}
 
 void Log::Write(Level level, std::string_view line) {
     LogState& s = State();
@@ -38,8 +50,12 @@ int Log::AddSink(Sink sink) {
     return s.nextToken++;
 }
 
-void Log::RemoveSink(int token) { State().sinks.erase(token); }
-void Log::SetConsole(bool on) { State().console = on; }
+void Log::RemoveSink(int token) {
+    State().sinks.erase(token);
+}
+void Log::SetConsole(bool on) {
+    State().console = on;
+}
 
 LogCapture::LogCapture() {
     token_ = Log::AddSink([this](Log::Level level, std::string_view line) {
@@ -48,7 +64,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(token_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(token_);
+}
 
 std::vector<std::string> LogCapture::Errors() const {
     std::vector<std::string> out;
@@ -57,7 +75,9 @@ std::vector<std::string> LogCapture::Errors() const {
     return out;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 int LogCapture::Count(std::string_view text) const {
     int n = 0;

@@ -25,6 +25,11 @@ public:
     static void SetConsole(bool on);
 };
 
+// A value from outside (a stored setting, a file's field) as it goes into a log line: at most
+// kMaxLoggedValue bytes of it, then how long it really is, so a huge value cannot flood the log.
+constexpr size_t kMaxLoggedValue = 120;
+std::string LogValue(std::string_view value);
+
 // Collects the log lines written while it lives.
 class LogCapture {
 public:
