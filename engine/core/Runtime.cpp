@@ -108,6 +108,8 @@ void Runtime::Step(float dt) {
     scene_->FlushDestroyed();
     EachSubsystem([](Subsystem& s) { s.Render(); });
     routines_.ResumeEndOfFrame();
+    // Settings the file refused (a lock, a full disk) are retried here, never waited for.
+    if (prefs_) prefs_->Update();
 }
 
 void Runtime::LoadScene(std::string path) {

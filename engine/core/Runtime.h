@@ -11,6 +11,7 @@
 //   8. destruction of what was destroyed this frame (OnDisable, OnDestroy, refs go null)
 //   9. render (Subsystem::Render)
 //  10. routines waiting for the end of the frame
+//  11. a retry of settings changes the file has not taken yet (Prefs::Update)
 // Several runtimes may exist one after another (tests); the newest is Runtime::Current().
 
 #include <cstdint>
