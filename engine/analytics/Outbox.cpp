@@ -63,6 +63,14 @@ Outbox::Outbox(const std::string& dataDir, int maxRows) : maxRows_(maxRows < 1 ?
     if (rc == SQLITE_OK) return;
     std::string why = Error();
     Close();
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        // Another program holds the file: events wait in memory and the file is tried again.
+        Log::Error(path_ +
+                   ": the analytics database is locked by another program; events wait "
+                   "in memory until it can be opened");
+        reopen_ = true;
+        return;
+    }
     if (sqlite::IsCorruption(rc)) {
         const std::string kept = sqlite::KeepAside(path_);
         if (!kept.empty()) {
@@ -93,7 +101,8 @@ int Outbox::Open(const std::string& path) {
     int rc =
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(db_, 1000);
+    // Never a wait for another program's lock: events wait in memory instead.
+    sqlite3_busy_timeout(db_, 0);
     // WAL with NORMAL sync: a committed row survives a crash or a kill of the game.
     if ((rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
                            nullptr, nullptr)) != SQLITE_OK)
@@ -153,8 +162,59 @@ std::string Outbox::Error() const {
 }
 
 bool Outbox::Append(AnalyticsEvent& event) {
-    if (!insert_) return false;
     if (event.timeMs == 0) event.timeMs = NowMs();
+    if (!waiting_.empty() || !insert_) {
+        Wait(event);  // after the ones already waiting, so the order stays
+        return false;
+    }
+    if (Store(event)) {
+        Storage::Committed();
+        return true;
+    }
+    Log::Error(path_ + ": cannot store analytics events (" + Error() +
+               "); they wait in memory until the file takes them (at most " +
+               std::to_string(kMaxWaiting) + ")");
+    Wait(event);
+    return false;
+}
+
+void Outbox::Wait(AnalyticsEvent event) {
+    if (waiting_.size() >= kMaxWaiting) {
+        waiting_.pop_front();
+        ++dropped_;
+    }
+    waiting_.push_back(std::move(event));
+}
+
+void Outbox::Retry() {
+    if (reopen_) {
+        if (Open(path_) != SQLITE_OK) {
+            Close();
+            return;
+        }
+        reopen_ = false;
+        Log::Info(path_ + ": the analytics database is open again");
+    }
+    RemoveAcknowledged();
+    if (waiting_.empty() || !insert_) return;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    size_t stored = 0;
+    while (stored < waiting_.size() && Store(waiting_[stored])) ++stored;
+    if (stored < waiting_.size() ||
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        appended_ -= stored;
+        rows_ = Count();
+        return;
+    }
+    waiting_.clear();
+    Storage::Committed();
+    Log::Info(path_ + ": stored the analytics events that waited" +
+              (dropped_ ? " (" + std::to_string(dropped_) + " older ones were dropped)" : ""));
+    dropped_ = 0;
+}
+
+bool Outbox::Store(AnalyticsEvent& event) {
     sqlite3_reset(insert_);
     sqlite3_bind_text(insert_, 1, event.sink.data(), static_cast<int>(event.sink.size()),
                       SQLITE_TRANSIENT);
@@ -166,10 +226,7 @@ bool Outbox::Append(AnalyticsEvent& event) {
     sqlite3_bind_int64(insert_, 6, event.timeMs);
     const bool ok = sqlite3_step(insert_) == SQLITE_DONE;
     sqlite3_reset(insert_);
-    if (!ok) {
-        Log::Error(path_ + ": cannot store analytics event '" + event.name + "': " + Error());
-        return false;
-    }
+    if (!ok) return false;
     event.id = sqlite3_last_insert_rowid(db_);
     ++appended_;
     if (++rows_ > maxRows_) {
@@ -178,7 +235,6 @@ bool Outbox::Append(AnalyticsEvent& event) {
         if (sqlite3_step(trim_) == SQLITE_DONE) rows_ -= sqlite3_changes(db_);
         sqlite3_reset(trim_);
     }
-    Storage::Committed();
     return true;
 }
 
@@ -195,10 +251,13 @@ std::vector<AnalyticsEvent> Outbox::Oldest(int limit) const {
         return t ? std::string(t, sqlite3_column_bytes(oldest_, col)) : std::string();
     };
     sqlite3_reset(oldest_);
-    sqlite3_bind_int(oldest_, 1, limit);
-    while (sqlite3_step(oldest_) == SQLITE_ROW) {
+    sqlite3_bind_int64(
+        oldest_, 1,
+        static_cast<sqlite3_int64>(limit) + static_cast<sqlite3_int64>(toRemove_.size()));
+    while (static_cast<int>(out.size()) < limit && sqlite3_step(oldest_) == SQLITE_ROW) {
         AnalyticsEvent e;
         e.id = sqlite3_column_int64(oldest_, 0);
+        if (toRemove_.contains(e.id)) continue;
         e.sink = text(1);
         e.name = text(2);
         e.value = optional(3);
@@ -213,22 +272,36 @@ std::vector<AnalyticsEvent> Outbox::Oldest(int limit) const {
 }
 
 bool Outbox::Remove(const std::vector<std::int64_t>& ids) {
+    toRemove_.insert(ids.begin(), ids.end());
+    return RemoveAcknowledged();
+}
+
+// Rows the endpoint acknowledged leave the file; while it refuses (a lock), they are kept
+// apart so that they are not sent again.
+bool Outbox::RemoveAcknowledged() {
+    if (toRemove_.empty()) return true;
     if (!remove_) return false;
-    bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (std::int64_t id : ids) {
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto it = toRemove_.begin(); ok && it != toRemove_.end(); ++it) {
         sqlite3_reset(remove_);
-        sqlite3_bind_int64(remove_, 1, id);
-        ok = ok && sqlite3_step(remove_) == SQLITE_DONE;
+        sqlite3_bind_int64(remove_, 1, *it);
+        ok = sqlite3_step(remove_) == SQLITE_DONE;
     }
     sqlite3_reset(remove_);
     ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-        Log::Error(path_ + ": cannot remove uploaded analytics events: " + Error());
+        if (!removeFailing_)
+            Log::Error(path_ + ": cannot remove uploaded analytics events yet (" + Error() +
+                       "); they are not sent again and leave the file once it lets them");
+        removeFailing_ = true;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
     }
+    toRemove_.clear();
+    removeFailing_ = false;
     rows_ = Count();
-    if (ok) Storage::Committed();
-    return ok;
+    Storage::Committed();
+    return true;
 }
 
 int Outbox::Count() const {

@@ -8,11 +8,17 @@
 // database is created, travels with each upload instead of with each row.
 //
 // A file SQLite calls damaged is set aside under a new name and replaced by a fresh one; any
-// other failure to open (busy, read-only, full, no access) leaves the file alone and keeps the
+// other failure to open (read-only, full, no access) leaves the file alone and keeps the
 // events of this run in memory, with one error line naming the file.
+//
+// No frame waits for the file: another program's lock (at the start or later) or a full disk
+// makes events wait in memory, at most kMaxWaiting of them, and Retry() (once a frame) stores
+// them, oldest first, as soon as the file takes them again.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,11 +46,18 @@ public:
     Outbox& operator=(const Outbox&) = delete;
 
     // Stores the event (its time is set when zero) and gives it its id. Past maxRows the oldest
-    // rows are dropped, so a device that never uploads keeps a bounded file.
+    // rows are dropped, so a device that never uploads keeps a bounded file. False when the
+    // file refused it: the event then waits in memory (without an id yet).
     bool Append(AnalyticsEvent& event);
+    // Stores the waiting events (and opens a file that was locked at the start) if the file
+    // takes them now; never waits for a lock.
+    void Retry();
+    size_t Waiting() const { return waiting_.size(); }
+    static constexpr size_t kMaxWaiting = 1000;
     // The oldest events first.
     std::vector<AnalyticsEvent> Oldest(int limit) const;
-    // Deletes these rows, all in one transaction.
+    // Deletes these rows, all in one transaction (or, while the file refuses, as soon as it
+    // lets them; they are no longer among the oldest meanwhile).
     bool Remove(const std::vector<std::int64_t>& ids);
     int Count() const;
     // How many events this outbox has stored since it was opened: tells a reader whether
@@ -61,12 +74,21 @@ private:
     void Close();
     void OpenInMemory();
     bool LoadInstallId();
+    bool Store(AnalyticsEvent& event);
+    void Wait(AnalyticsEvent event);
+    bool RemoveAcknowledged();
     std::string Error() const;
 
     std::string path_;
     int maxRows_;
     std::uint64_t appended_ = 0;
-    int rows_ = 0;  // rows in the file, so that trimming costs nothing until it is full
+    int rows_ = 0;
+    std::deque<AnalyticsEvent> waiting_;  // refused by the file, oldest first
+    bool reopen_ = false;                 // the file was locked at the start
+    size_t dropped_ = 0;                  // waiting events lost to the bound
+    std::set<std::int64_t> toRemove_;     // acknowledged, not yet deleted from the file
+    bool removeFailing_ =
+        false;  // rows in the file, so that trimming costs nothing until it is full
     std::string installId_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

@@ -34,7 +34,7 @@ Uploader::Uploader(Outbox& outbox, UploadSettings settings, Clock clock)
     if (settings_.endpoint.empty()) return;
     if (!IsHttpAddress(settings_.endpoint)) {
         Log::Error("analytics.endpoint: expected an http:// or https:// address, got '" +
-                   settings_.endpoint + "'; analytics stay on this device");
+                   LogValue(settings_.endpoint) + "'; analytics stay on this device");
         return;
     }
     enabled_ = OpenTransport();

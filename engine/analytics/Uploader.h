@@ -44,6 +44,8 @@ public:
     int FailuresInARow() const { return failures_; }
     // When the next batch may start, on the clock.
     double NextAttemptAt() const { return nextAttempt_; }
+    // An answer's body past this size fails the upload.
+    static constexpr size_t kMaxAnswerBytes = 64 * 1024;
     // The body of an upload of these events.
     static std::string BatchBody(const std::string& installId,
                                  const std::vector<AnalyticsEvent>& events);
@@ -66,6 +68,7 @@ private:
     void* transfer_ = nullptr;  // CURL, or the browser's fetch: the batch in flight
     void* headers_ = nullptr;   // curl_slist
     std::string body_;
+    size_t answerBytes_ = 0;
     std::vector<std::int64_t> inFlight_;
     int failures_ = 0;
     // The outbox's append count when it was last found empty: an idle frame costs no query.

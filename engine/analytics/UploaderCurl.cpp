@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <string>
 
 #include "engine/analytics/Uploader.h"
 
@@ -9,9 +10,13 @@
 namespace engine {
 
 namespace {
-// The answer's body is not needed; without a writer libcurl would print it to standard output.
-size_t Discard(char*, size_t size, size_t count, void*) {
-    return size * count;
+// The answer's body is not needed (without a writer libcurl would print it to standard output),
+// but a server that answers without end must not keep the transfer going: past the cap the
+// transfer fails, and the batch waits for the next attempt.
+size_t Discard(char*, size_t size, size_t count, void* received) {
+    auto& total = *static_cast<size_t*>(received);
+    total += size * count;
+    return total > Uploader::kMaxAnswerBytes ? 0 : size * count;
 }
 
 CURLM* Multi(void* p) {
@@ -46,7 +51,9 @@ void Uploader::StartTransfer() {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeoutMs));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.timeoutMs));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    answerBytes_ = 0;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answerBytes_);
     curl_multi_add_handle(Multi(multi_), easy);
     transfer_ = easy;
 }
@@ -60,6 +67,9 @@ void Uploader::PollTransfer() {
         const CURLcode code = msg->data.result;
         long status = 0;
         curl_easy_getinfo(Easy(transfer_), CURLINFO_RESPONSE_CODE, &status);
+        if (answerBytes_ > kMaxAnswerBytes)
+            return Finish(status,
+                          "answer longer than " + std::to_string(kMaxAnswerBytes) + " bytes");
         return Finish(status, code == CURLE_OK ? std::string() : curl_easy_strerror(code));
     }
 }

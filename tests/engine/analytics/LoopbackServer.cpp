@@ -99,6 +99,15 @@ void LoopbackServer::Handle(int client) {
         held_.push_back(client);
         return;
     }
+    if (mode == Mode::HugeAnswer) {
+        const std::string huge =
+            "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\nConnection: "
+            "close\r\n\r\n" +
+            std::string(1 << 20, 'x');
+        send(client, huge.data(), huge.size(), MSG_NOSIGNAL);  // ends when the client hangs up
+        close(client);
+        return;
+    }
     const char* answer = mode == Mode::Ok
                              ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
                              : "HTTP/1.1 500 Internal Server Error\r\nContent-Length: "

@@ -14,7 +14,8 @@ namespace tests {
 
 class LoopbackServer {
 public:
-    enum class Mode { Ok, Error500, Hang };
+    // HugeAnswer: 200 with a body of a mebibyte.
+    enum class Mode { Ok, Error500, Hang, HugeAnswer };
     // Port 0 picks a free one.
     explicit LoopbackServer(Mode mode = Mode::Ok, int port = 0);
     ~LoopbackServer();

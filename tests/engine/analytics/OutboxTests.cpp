@@ -7,6 +7,7 @@
 
 #include "engine/analytics/Outbox.h"
 #include "engine/core/Log.h"
+#include "tests/support/LockHolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -81,7 +82,8 @@ TEST(Outbox, KeepsTheNewestRowsWhenFull) {
 }
 
 // Only a file SQLite calls damaged is set aside (byte for byte) and replaced; a busy file or one
-// the game cannot open keeps its data and the run's events stay in memory.
+// the game cannot open keeps its data; the run's events stay in memory (those of a busy one until
+// it can be opened).
 TEST(Outbox, SetsAsideOnlyADamagedFile) {
     {
         const std::string dir = FreshDir("garbage");
@@ -129,14 +131,16 @@ TEST(Outbox, SetsAsideOnlyADamagedFile) {
                      nullptr, nullptr, nullptr);
         LogCapture log;
         Outbox outbox(dir);
-        EXPECT_FALSE(outbox.IsDurable());
         EXPECT_TRUE(BrokenCopies(dir).empty());
         ASSERT_EQ(log.Errors().size(), 1u);
-        EXPECT_NE(log.Errors()[0].find("kept in memory only"), std::string::npos);
-        AnalyticsEvent e = Event("InMemory");
-        EXPECT_TRUE(outbox.Append(e));
+        EXPECT_NE(log.Errors()[0].find("locked by another program"), std::string::npos);
+        AnalyticsEvent e = Event("Waiting");
+        EXPECT_FALSE(outbox.Append(e));  // it waits in memory
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+        outbox.Retry();
+        EXPECT_TRUE(outbox.IsDurable());
+        EXPECT_EQ(outbox.Count(), 1);
     }
     {
         const std::string dir = FreshDir("directory");
@@ -147,4 +151,58 @@ TEST(Outbox, SetsAsideOnlyADamagedFile) {
         EXPECT_TRUE(fs::is_directory(dir + "/analytics.sqlite/inside"));
         EXPECT_TRUE(BrokenCopies(dir).empty());
     }
+}
+
+// Another program's lock on the outbox (from the start, or from the middle of a run) never
+// makes an event wait for it or get lost: events wait in memory, in order, and reach the file
+// on the first frame after the lock goes.
+TEST(Outbox, EventsWaitInMemoryWhileTheFileIsLocked) {
+    for (const bool fromTheStart : {true, false}) {
+        const std::string dir = FreshDir(fromTheStart ? "lockstart" : "lockrun");
+        { Outbox make(dir); }
+        const std::string file = dir + "/analytics.sqlite";
+        std::optional<LockHolder> other;
+        if (fromTheStart)
+            other.emplace(file,
+                          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                          "SELECT count(*) FROM events;");
+        LogCapture log;
+        Outbox outbox(dir);
+        if (!fromTheStart) other.emplace(file, "BEGIN IMMEDIATE; DELETE FROM meta WHERE 0;");
+        ASSERT_TRUE(other->Held());
+        for (const char* name : {"A", "B", "C"}) {
+            AnalyticsEvent e = Event(name);
+            EXPECT_FALSE(outbox.Append(e));
+            outbox.Retry();
+        }
+        EXPECT_EQ(outbox.Waiting(), 3u);
+        EXPECT_EQ(log.Errors().size(), 1u);
+        other->Release();
+        outbox.Retry();
+        EXPECT_EQ(outbox.Waiting(), 0u);
+        std::vector<AnalyticsEvent> rows = outbox.Oldest(10);
+        ASSERT_EQ(rows.size(), 3u) << (fromTheStart ? "from the start" : "in the run");
+        EXPECT_EQ(rows[0].name, "A");
+        EXPECT_EQ(rows[2].name, "C");
+        EXPECT_FALSE(outbox.InstallId().empty());
+    }
+}
+
+// The memory that holds waiting events is bounded: the oldest go first, and the line says so.
+TEST(Outbox, WaitingEventsAreBounded) {
+    const std::string dir = FreshDir("lockbound");
+    { Outbox make(dir); }
+    LockHolder other(dir + "/analytics.sqlite", "BEGIN IMMEDIATE; DELETE FROM meta WHERE 0;");
+    ASSERT_TRUE(other.Held());
+    Outbox outbox(dir);
+    LogCapture log;
+    for (size_t i = 0; i < Outbox::kMaxWaiting + 5; ++i) {
+        AnalyticsEvent e = Event("E" + std::to_string(i));
+        outbox.Append(e);
+    }
+    EXPECT_EQ(outbox.Waiting(), Outbox::kMaxWaiting);
+    other.Release();
+    outbox.Retry();
+    EXPECT_TRUE(log.Contains("5 older ones were dropped"));
+    EXPECT_EQ(outbox.Oldest(1).at(0).name, "E5");
 }

@@ -120,6 +120,17 @@ TEST(Uploader, AnUnansweredUploadTimesOutAndKeepsItsRows) {
     EXPECT_EQ(rig.outbox.Count(), 3);
 }
 
+// A 2xx whose body runs on without end is no acknowledgement: the transfer stops at the cap and
+// the rows stay for the next attempt.
+TEST(Uploader, AnOverlongAnswerIsAFailureThatKeepsTheRows) {
+    LoopbackServer server(LoopbackServer::Mode::HugeAnswer);
+    Rig rig(server.Url(), 10);
+    LogCapture log;
+    ASSERT_TRUE(rig.PollUntil([&] { return rig.uploader->FailuresInARow() == 1; }));
+    EXPECT_EQ(rig.outbox.Count(), 3);
+    EXPECT_TRUE(log.Contains("answer longer than 65536 bytes"));
+}
+
 TEST(Uploader, StaysOffWithoutAnHttpEndpoint) {
     for (const std::string endpoint : {"", "file:///etc/passwd", "ftp://127.0.0.1/x"}) {
         LogCapture log;
