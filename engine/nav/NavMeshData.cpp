@@ -127,6 +127,48 @@ bool LayerFits(const dtTileCacheLayerHeader& h, const NavMeshData& d) {
            h.bmax[2] - h.bmin[2] <= tile + 2 * margin && std::abs(h.bmin[1] - d.origin.y) <= 1e4f &&
            h.bmax[1] - h.bmin[1] <= 1e4f && h.hmin <= h.hmax;
 }
+// Detour builds a tile from a layer's cells trusting that they agree with each other: it walks
+// region outlines along the connections and reads the neighbour a connection names without a
+// bounds check. A connection that leaves the grid reads outside it; one that goes only one way
+// sends the outline walk round a loop that never comes back, and a walk that ends with no
+// corner divides by zero. The baker's layers have neither, so a layer with one is broken.
+std::string CheckLayerGrid(const dtTileCacheLayerHeader& h, const std::vector<std::uint8_t>& layer,
+                           size_t headerSize) {
+    const int w = h.width, ht = h.height;
+    const size_t cells = static_cast<size_t>(w) * ht;
+    std::vector<std::uint8_t> grid(3 * cells);
+    RunLengthLayerCodec codec;
+    int unpacked = 0;
+    if (dtStatusFailed(codec.decompress(layer.data() + headerSize,
+                                        static_cast<int>(layer.size() - headerSize), grid.data(),
+                                        static_cast<int>(grid.size()), &unpacked)) ||
+        unpacked != static_cast<int>(grid.size()))
+        return "its cells do not unpack";
+    const std::uint8_t* areas = grid.data() + cells;
+    const std::uint8_t* cons = grid.data() + 2 * cells;
+    static constexpr int kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, 1, 0, -1};
+    for (int y = 0; y < ht; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t a = static_cast<size_t>(x) + static_cast<size_t>(y) * w;
+            if (areas[a] == DT_TILECACHE_NULL_AREA) continue;
+            for (int dir = 0; dir < 4; ++dir) {
+                const bool joined = (cons[a] & (1 << dir)) != 0;
+                const int nx = x + kDx[dir], ny = y + kDy[dir];
+                const std::string where = "cell " + std::to_string(x) + "," + std::to_string(y) +
+                                          " direction " + std::to_string(dir);
+                if (nx < 0 || ny < 0 || nx >= w || ny >= ht) {
+                    if (joined) return "a connection leaves the grid at " + where;
+                    continue;
+                }
+                const size_t b = static_cast<size_t>(nx) + static_cast<size_t>(ny) * w;
+                if (areas[b] == DT_TILECACHE_NULL_AREA) continue;
+                const bool back = (cons[b] & (1 << ((dir + 2) & 3))) != 0;
+                if (joined != back) return "a connection goes only one way at " + where;
+            }
+        }
+    }
+    return "";
+}
 }  // namespace
 
 std::vector<std::uint8_t> NavMeshData::Serialize() const {
@@ -223,6 +265,11 @@ std::optional<NavMeshData> NavMeshData::Parse(const std::vector<std::uint8_t>& b
                                               static_cast<int>(layer.size() - headerSize)) !=
                 static_cast<int>(3 * grid)) {
             error = "navigation data has a broken tile layer " + std::to_string(i);
+            return std::nullopt;
+        }
+        if (std::string bad = CheckLayerGrid(h, layer, headerSize); !bad.empty()) {
+            error =
+                "navigation data has a broken tile layer " + std::to_string(i) + " (" + bad + ")";
             return std::nullopt;
         }
         d.layers.push_back(std::move(layer));

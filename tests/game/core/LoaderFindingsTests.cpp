@@ -38,6 +38,9 @@ const std::pair<const char*, const char*> kKnown[] = {
     {"NumberOutOfRange", "number overflow parsing '1e400'"},
     {"Nested10000", "nested deeper than 512 levels"},
     {"CellSizeTiny", "cell size"},
+    // Sane headers over a layer whose corner cell connects out of its grid: SIGFPE in Detour's
+    // contour builder before the cells were checked.
+    {"LayerConnectionsLeaveTheGrid", "a connection leaves the grid at cell 0,0"},
 };
 
 std::vector<std::uint8_t> Bytes(const fs::path& file) {
