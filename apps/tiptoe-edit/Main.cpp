@@ -45,11 +45,12 @@ int main(int argc, char** argv) {
     // is what tells what it had.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    std::error_code ec;  // a path from the command line may be too long or loop
     if (assets.empty())
-        assets = !options.level.empty() && std::filesystem::is_regular_file(options.level)
+        assets = !options.level.empty() && std::filesystem::is_regular_file(options.level, ec)
                      ? editor::AssetsRootOf(options.level)
                      : std::string(TIPTOE_ASSETS_DIR);
-    if (!std::filesystem::is_directory(assets)) {
+    if (!std::filesystem::is_directory(assets, ec)) {
         std::fprintf(stderr, "tiptoe-edit: --assets: %s is not a folder\n", assets.c_str());
         return 2;
     }

@@ -21,7 +21,8 @@ std::string DefaultDataDir() {
 }
 
 std::string DefaultAssetsDir() {
-    if (fs::is_directory("assets")) return "assets";
+    std::error_code ec;
+    if (fs::is_directory("assets", ec)) return "assets";
     return TIPTOE_ASSETS_DIR;
 }
 
@@ -37,6 +38,24 @@ const CLI::Validator kFinite(
         return std::isfinite(v) ? std::string() : std::string("not a finite number: ") + text;
     },
     "FINITE");
+
+// A path from outside as it goes into a message: a long one keeps its start and its end.
+std::string Shortened(const std::string& path) {
+    if (path.size() <= 120) return path;
+    return path.substr(0, 60) + "..." + path.substr(path.size() - 40) + " (" +
+           std::to_string(path.size()) + " characters)";
+}
+
+// Empty when the folder exists (or can be made) and is a folder; else why not.
+std::string UnusableFolder(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::error_code isEc;
+    if (fs::is_directory(dir, isEc)) return "";
+    if (ec) return ec.message();
+    if (isEc) return isEc.message();
+    return "not a folder";
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tiptoe: %s\n", message.c_str());
@@ -112,7 +131,17 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
         exitCode = Fail("--scene: expected a scene path inside the resources, such as Scenes/Main");
         return std::nullopt;
     }
-    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    const bool dataDirGiven = !o.dataDir.empty();
+    if (!dataDirGiven) o.dataDir = DefaultDataDir();
+    // A folder that cannot be made or used (a name too long, a loop of links, a file in the
+    // way) is refused here, with one line, instead of deep inside the storage.
+    if (std::string why = UnusableFolder(o.dataDir); !why.empty()) {
+        exitCode =
+            Fail(std::string(dataDirGiven ? "--data-dir" : "the default data folder") +
+                 ": cannot keep the settings in '" + Shortened(o.dataDir) + "' (" + why + ")");
+        if (!dataDirGiven) exitCode = 1;
+        return std::nullopt;
+    }
     if (o.assetsDir.empty()) o.assetsDir = DefaultAssetsDir();
     if (o.headless && o.frames < 0) o.frames = 600;
     exitCode = 0;

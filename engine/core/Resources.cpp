@@ -130,13 +130,15 @@ std::shared_ptr<Asset> Resources::LoadUncached(const std::string& path, std::typ
     if (auto loader = Loaders().find(type); loader != Loaders().end()) {
         for (const std::string& ext : loader->second.extensions) {
             std::string file = FileFor(path, ext);
-            if (fs::is_regular_file(file))
+            std::error_code ec;  // a name too long for the system is simply not there
+            if (fs::is_regular_file(file, ec))
                 return Guarded(file, [&] { return loader->second.load(file); });
         }
         return nullptr;
     }
     const std::string file = FileFor(path, ".json");
-    if (!fs::is_regular_file(file)) return nullptr;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return nullptr;
     return Guarded(file, [&] { return LoadJsonAsset(path, file); });
 }
 
@@ -199,7 +201,7 @@ std::vector<std::string> Resources::ListFolder(const std::string& folder) const 
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return out;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file(ec)) continue;
         std::string stem = e.path().stem().string();
         out.push_back(folder.empty() ? stem : folder + "/" + stem);
     }

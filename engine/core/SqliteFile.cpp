@@ -29,13 +29,13 @@ std::string KeepAside(const std::string& path) {
                            .count();
     const std::string base = path + ".broken-" + std::to_string(stamp);
     std::string kept = base;
-    for (int n = 1; fs::exists(kept); ++n) kept = base + "-" + std::to_string(n);
     std::error_code ec;
+    for (int n = 1; fs::exists(kept, ec) && n < 1000; ++n) kept = base + "-" + std::to_string(n);
     fs::rename(path, kept, ec);
     if (ec) return {};
     for (const char* side : {"-wal", "-shm"}) {
         std::error_code ignored;
-        if (fs::exists(path + side)) fs::rename(path + side, kept + side, ignored);
+        if (fs::exists(path + side, ignored)) fs::rename(path + side, kept + side, ignored);
     }
     return kept;
 }

@@ -20,7 +20,8 @@ namespace editor {
 namespace fs = std::filesystem;
 
 std::string AssetsRootOf(const std::string& file) {
-    const fs::path p = fs::absolute(file);
+    std::error_code ec;
+    const fs::path p = fs::absolute(file, ec);
     for (fs::path dir = p.parent_path(); !dir.empty() && dir != dir.root_path();
          dir = dir.parent_path())
         if (dir.filename() == "Levels") return dir.parent_path().string();
@@ -29,7 +30,8 @@ std::string AssetsRootOf(const std::string& file) {
 
 void EditorSession::Open(const std::string& fileOrPath) {
     std::string file = fileOrPath;
-    if (!fs::is_regular_file(file)) file = runtime_.GetResources().FileFor(fileOrPath, ".json");
+    std::error_code ec;  // a name too long for the system, or a loop of links: not a file
+    if (!fs::is_regular_file(file, ec)) file = runtime_.GetResources().FileFor(fileOrPath, ".json");
     Adopt(LevelDocument::Load(file));
 }
 
