@@ -185,14 +185,12 @@ bool InputSystem::IsReplaying() const {
 
 void InputSystem::FeedTimeline(int frame) {
     if (!timeline_) return;
-    for (auto it = timelineUps_.begin(); it != timelineUps_.end();) {
-        if (it->first <= frame) {
-            InjectPointer(PointerAction::Up, it->second);
-            it = timelineUps_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // One pass, in order: erasing taps one by one was quadratic in the taps of a frame.
+    std::erase_if(timelineUps_, [&](const std::pair<int, Vector2>& up) {
+        if (up.first > frame) return false;
+        InjectPointer(PointerAction::Up, up.second);
+        return true;
+    });
     using Kind = InputTimeline::Event::Kind;
     const auto& events = timeline_->Events();
     for (; timelineNext_ < events.size() && events[timelineNext_].frame <= frame; ++timelineNext_) {

@@ -170,6 +170,15 @@ InputTimeline InputTimeline::FromJson(const json& j, const std::string& file) {
         t.events_.push_back(ReadEvent((*events)[i], file, "events[" + std::to_string(i) + "]"));
     std::stable_sort(t.events_.begin(), t.events_.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    for (size_t i = 0; i < t.events_.size();) {
+        size_t end = i;
+        while (end < t.events_.size() && t.events_[end].frame == t.events_[i].frame) ++end;
+        if (end - i > kMaxEventsPerFrame)
+            throw AssetError(file + ": events: frame " + std::to_string(t.events_[i].frame) +
+                             " has " + std::to_string(end - i) + " events, at most " +
+                             std::to_string(kMaxEventsPerFrame) + " a frame");
+        i = end;
+    }
     return t;
 }
 

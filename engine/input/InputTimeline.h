@@ -43,6 +43,8 @@ public:
     // Only a regular file of at most kMaxFileBytes is read (never a FIFO or a device).
     static InputTimeline Load(const std::string& file);
     static constexpr std::size_t kMaxFileBytes = 16u << 20;
+    // A frame holds at most this many events: more is no one's input, and would stall it.
+    static constexpr std::size_t kMaxEventsPerFrame = 1000;
     static InputTimeline FromJson(const nlohmann::json& json, const std::string& file);
 
     // In frame order; events of one frame keep the file's order.

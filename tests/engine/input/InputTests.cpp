@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
@@ -183,6 +184,33 @@ TEST(InputTimeline, BrokenFilesNameTheFileAndField) {
         }
     }
     EXPECT_THROW(InputTimeline::Load(dir + "/absent.json"), AssetError);
+}
+
+// A frame's taps are all lifted on the next frame, and a timeline with more events on one frame
+// than anyone's input has (400,000 taps took 38 s on that frame) is refused with one line.
+TEST(InputTimeline, ManyTapsOnOneFrameAreLiftedTogetherUpToTheCap) {
+    auto taps = [](size_t count) {
+        nlohmann::json events = nlohmann::json::array();
+        for (size_t i = 0; i < count; ++i)
+            events.push_back({{"frame", 2}, {"tap", {static_cast<int>(i % 500), 10}}});
+        return nlohmann::json{{"events", events}};
+    };
+    Runtime rt;
+    InputSystem& input = rt.Get<InputSystem>();
+    input.Play(InputTimeline::FromJson(taps(InputTimeline::kMaxEventsPerFrame), "full.json"));
+    rt.Step(kDt);
+    rt.Step(kDt);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    rt.Step(kDt);
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(input.IsReplaying());
+    try {
+        InputTimeline::FromJson(taps(400000), "flood.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const AssetError& e) {
+        EXPECT_STREQ(e.what(),
+                     "flood.json: events: frame 2 has 400000 events, at most 1000 a frame");
+    }
 }
 
 TEST(Input, KeyboardAxisSmoothsAndSnapsOnReversal) {
