@@ -97,7 +97,9 @@ void ShopItem::Load(const std::string& prefName) {
 
 void ShopItem::Save(const std::string& prefName) const {
     if (!item) return;
-    engine::Prefs::Current().SetInt(OpenedKey(prefName), isOpened ? 1 : 0);
+    // Ownership only ever turns on: an entry not owned here may be owned in the file (bought in
+    // another run, or stored in a file this run could not read at first), and stays so.
+    if (isOpened) engine::Prefs::Current().RaiseInt(OpenedKey(prefName), 1);
 }
 
 void ShopItem::Activate(bool silent) {

@@ -70,14 +70,21 @@ void ShopPanel::SetCoins(int value) {
     onCoinsCountChanged.Invoke(coins);
 }
 
-void ShopPanel::Load() {
+void ShopPanel::ReadStoredCoins() {
     int stored = engine::Prefs::Current().GetInt("Coins", 0);
-    if (stored < 0 || stored > kMaxCoins) {
+    replaceCoins_ = stored < 0 || stored > kMaxCoins;
+    if (replaceCoins_) {
         engine::Log::Error("Coins: stored value " + std::to_string(stored) + " is outside 0.." +
                            std::to_string(kMaxCoins) + "; using 0");
         stored = 0;
     }
-    SetCoins(stored);
+    storedCoins_ = stored;
+    const long long onTheWay = wallet_.Stored() - coins;  // reserved or not yet shown
+    SetCoins(static_cast<int>(std::max<long long>(0, stored - onTheWay)));
+}
+
+void ShopPanel::Load() {
+    ReadStoredCoins();
     const auto shopAction = [this](ShopItem* tile) { ShopItemActivated(tile); };
     const auto adsAction = [this](ShopItem* tile) { BuyItemForAds(tile); };
     for (size_t i = 0; i < merch.size(); ++i) {
@@ -96,9 +103,32 @@ void ShopPanel::Load() {
 void ShopPanel::Save() {
     if (!loaded_) return;  // nothing loaded yet: the stored state is the truth
     auto& prefs = engine::Prefs::Current();
-    engine::Prefs::Transaction transaction(prefs);
-    prefs.SetInt("Coins", static_cast<int>(std::clamp<long long>(wallet_.Stored(), 0, kMaxCoins)));
-    for (size_t i = 0; i < merch.size(); ++i) merch[i].Save(PageKey(i));
+    const int target = static_cast<int>(std::clamp<long long>(wallet_.Stored(), 0, kMaxCoins));
+    {
+        engine::Prefs::Transaction transaction(prefs);
+        if (replaceCoins_)
+            prefs.SetInt("Coins", target);
+        else if (target != storedCoins_)
+            prefs.AddInt("Coins", target - storedCoins_, 0, kMaxCoins);
+        for (size_t i = 0; i < merch.size(); ++i) merch[i].Save(PageKey(i));
+    }
+    replaceCoins_ = false;
+    AdoptStoredCoins();
+}
+
+// What the settings hold after a save: this shop's balance plus whatever another run added or
+// spent meanwhile, which joins the shown balance.
+void ShopPanel::AdoptStoredCoins() {
+    const int stored = std::clamp(engine::Prefs::Current().GetInt("Coins", 0), 0, kMaxCoins);
+    const long long others = stored - std::clamp<long long>(wallet_.Stored(), 0, kMaxCoins);
+    storedCoins_ = stored;
+    if (others != 0) SetCoins(static_cast<int>(std::max<long long>(0, coins + others)));
+}
+
+void ShopPanel::OnSettingsReloaded() {
+    ReadStoredCoins();
+    for (size_t i = 0; i < merch.size(); ++i) merch[i].ReadStored(PageKey(i));
+    UpdateButtons();
 }
 
 // --- Screen --------------------------------------------------------------------------------
@@ -117,6 +147,8 @@ void ShopPanel::Awake() {
 void ShopPanel::Start() {
     if (!shopCamera) shopCamera = engine::FindObjectOfType<engine::Camera>();  // the scene's view
     Load();
+    engine::Prefs::Current().onReloaded.Add(
+        engine::Delegate<void()>([this] { OnSettingsReloaded(); }, this));
     onActivate.AddListener(engine::Delegate<void()>([this] { UpdateButtons(); }, this));
     SelectPage(0);
     ResetMerch();

@@ -69,6 +69,8 @@ public:
         void Load(const std::string& prefName, const ShopItem* tileTemplate,
                   std::vector<std::shared_ptr<ShopItemScriptable>> allItems,
                   TileHandler shopOnActivateAction, TileHandler adsButtonAction);
+        // The selection and the ownership of every tile, read from the settings.
+        void ReadStored(const std::string& prefName);
         void ActivateCurrent();
         ShopItem* GetCurrentShopItem() const;
         void OnActivate(ShopItem* activatedItem);
@@ -111,8 +113,12 @@ public:
     bool IsActive() const { return isActive_; }
 
     void Load();
-    // Balance, ownership and selections in one transaction.
+    // Balance, ownership and selections in one transaction. The balance is saved as the change
+    // since the stored value this shop last saw, so coins another run (or a file read only
+    // later) holds are kept; their sum then shows here too.
     void Save();
+    // False until Start has read the stored state: Coins() is not the player's balance yet.
+    bool IsLoaded() const { return loaded_; }
 
     void SelectPage(int index);
     void ResetMerch();
@@ -154,12 +160,18 @@ private:
     void ScrollShownPageUp();
     // Points the camera at the character alone (show) or at the whole scene again.
     void ShowCharacterAlone(bool show);
+    void ReadStoredCoins();
+    void AdoptStoredCoins();
+    // The settings file could be read only after the start: take its balance and ownership.
+    void OnSettingsReloaded();
 
     int coins = 0;
     Wallet wallet_{*this};
     RewardedRequest advert_;  // a locked entry's video: one at a time
     bool isActive_ = false;
     bool loaded_ = false;
+    int storedCoins_ = 0;        // the stored balance as this shop last saw it
+    bool replaceCoins_ = false;  // the stored balance was out of range: the next save replaces it
     engine::Ref<CharacterMover> character_;  // the loaded level's, set on "OnLevelLoaded"
     ModalPause pause_{this};
 };

@@ -34,21 +34,9 @@ void ShopPanel::ItemType::Load(const std::string& prefName, const ShopItem* tile
     items.clear();
     for (ShopItem* tile : itemsPanel->CreateItems(tileTemplate, allItems)) items.emplace_back(tile);
 
-    auto& prefs = engine::Prefs::Current();
-    current = prefs.GetString(prefName, "");
-    if (!current.empty() && !GetCurrentShopItem()) {
-        engine::Log::Error(prefName + ": stored selection '" + current +
-                           "' is not in the catalogue; using the default");
-        current.clear();
-    }
-    if (current.empty())
-        if (ShopItem* fallback = FirstDefault()) current = fallback->ItemName();
-    ActivateCurrent();
-
     for (const auto& ref : items) {
         ShopItem* tile = ref.Get();
         if (!tile) continue;
-        tile->Load(prefName);
         tile->onActivateAction.Clear();
         engine::Ref<ShopItem> self(tile);
         tile->onActivateAction.Add(
@@ -68,10 +56,29 @@ void ShopPanel::ItemType::Load(const std::string& prefName, const ShopItem* tile
         }
     }
 
+    ReadStored(prefName);
+}
+
+// The selection and what the player owns, as the settings hold them now.
+void ShopPanel::ItemType::ReadStored(const std::string& prefName) {
+    auto& prefs = engine::Prefs::Current();
+    current = prefs.GetString(prefName, "");
+    if (!current.empty() && !GetCurrentShopItem()) {
+        engine::Log::Error(prefName + ": stored selection '" + engine::LogValue(current) +
+                           "' is not in the catalogue; using the default");
+        current.clear();
+    }
+    if (current.empty())
+        if (ShopItem* fallback = FirstDefault()) current = fallback->ItemName();
+    ActivateCurrent();
+
+    for (const auto& tile : items)
+        if (tile) tile->Load(prefName);
+
     // A selection that names an entry the player does not own was not made in the game.
     ShopItem* selected = GetCurrentShopItem();
     if (selected && !selected->isOpened) {
-        engine::Log::Error(prefName + ": stored selection '" + current +
+        engine::Log::Error(prefName + ": stored selection '" + engine::LogValue(current) +
                            "' is not owned; using the default");
         ShopItem* fallback = FirstDefault();
         current = fallback ? fallback->ItemName() : std::string();

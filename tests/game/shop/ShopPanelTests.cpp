@@ -78,7 +78,9 @@ TEST_F(ShopPanelTest, TamperedStoredValuesFallBackOneByOne) {
         std::string outfit;
         size_t errors = 1;
     };
+    const std::string huge(1 << 20, 'x');  // a mebibyte selection is named, not printed
     const Case cases[] = {
+        {"Merch0", huge.c_str(), 40, "Classic"},
         {"Coins", "-5", 0, "Red"},
         {"Coins", "2000000000", 0, "Red"},
         {"Merch0", "Vanished", 40, "Classic"},
@@ -87,7 +89,7 @@ TEST_F(ShopPanelTest, TamperedStoredValuesFallBackOneByOne) {
         {"Merch0IsItemOpenedRed", "7", 40, "Classic", 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        SCOPED_TRACE(std::string(c.key) + "=" + engine::LogValue(c.value));
         std::filesystem::remove_all(data_);
         Stored stored = {{"Coins", "40"},
                          {"Merch0IsItemOpenedRed", "1"},
@@ -104,6 +106,7 @@ TEST_F(ShopPanelTest, TamperedStoredValuesFallBackOneByOne) {
         EXPECT_TRUE(Tile(1, "Cap")->isOpened);
         ASSERT_EQ(log.Errors().size(), c.errors);
         EXPECT_EQ(log.Errors()[0].rfind(c.key, 0), 0u) << log.Errors()[0];
+        EXPECT_LT(log.Errors()[0].size(), 300u);
     }
 }
 

@@ -1,6 +1,8 @@
+#include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "game/shop/Wallet.h"
 #include "tests/game/shop/ShopFixture.h"
+#include "tests/support/LockHolder.h"
 
 using namespace game;
 
@@ -55,4 +57,30 @@ TEST_F(WalletTest, AnAwardIsStoredAtOnceShownOnLandingAndCappedAtTheLargest) {
     EXPECT_EQ(Shop().Coins(), ShopPanel::kMaxCoins);
     EXPECT_EQ(Coins().Credit(1), 0);
     EXPECT_EQ(Stored(), ShopPanel::kMaxCoins);
+}
+
+// The settings file is locked against readers while the game starts: the shop starts from 0,
+// an award is added, and once the lock goes the file's balance, ownership and selection are read
+// and the award lands on top of them, on screen and in the file; the hat the player owns is
+// still owned and worn.
+TEST_F(WalletTest, ABalanceUnreadAtTheStartIsKeptAndAddedTo) {
+    Launch({{"Coins", "500"}, {"Merch1IsItemOpenedCap", "1"}, {"Merch1", "Cap"}});
+    runtime_.reset();
+    LockHolder other(data_ + "/prefs.sqlite",
+                     "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;");
+    ASSERT_TRUE(other.Held());
+    engine::LogCapture log;
+    Launch();
+    EXPECT_EQ(Shop().Coins(), 0);
+    Coins().Credit(50);
+    Shop().Save();  // a focus loss: the balance the shop shows must not replace the stored one
+    Step(engine::Prefs::kRetryFrames);
+    other.Release();
+    Step(engine::Prefs::kRetryFrames);
+    EXPECT_EQ(Shop().Coins(), 550);
+    EXPECT_EQ(Owned(1), (std::vector<std::string>{"NoHat", "Cap"}));
+    EXPECT_EQ(Shop().merch[1].current, "Cap");
+    runtime_.reset();
+    EXPECT_EQ(Stored(), 550);
+    EXPECT_EQ(engine::Prefs(data_).GetString("Merch1"), "Cap");
 }
