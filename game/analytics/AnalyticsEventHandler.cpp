@@ -21,8 +21,10 @@ engine::AnalyticsSystem& Analytics() {
 }  // namespace
 
 float AnalyticsEventHandler::CurrentBalance() {
-    // The shop's live balance; a scene without the shop has only the stored count.
-    if (ShopPanel* shop = ShopPanel::Instance()) return static_cast<float>(shop->Coins());
+    // The shop's live balance once it has read it (the first events come before); before, and
+    // in a scene without the shop, the stored count.
+    if (ShopPanel* shop = ShopPanel::Instance(); shop && shop->IsLoaded())
+        return static_cast<float>(shop->Coins());
     return static_cast<float>(engine::Prefs::Current().GetInt("Coins", 0));
 }
 

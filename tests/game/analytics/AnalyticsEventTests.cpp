@@ -58,12 +58,17 @@ TEST(AnalyticsEventHandler, AWinSendsLevelCompleteWithTheBalanceAndTheNextLevel)
 }
 
 // With the shop in the scene its live balance counts, not the stored one.
+// Before the shop has read the stored balance (the first events of a start come before it),
+// the stored count stands in, never the shop's 0.
 TEST(AnalyticsEventHandler, TheBalanceIsTheShopsWhenThereIsOne) {
     Game game;
     auto* shop = SceneObject::Create("shop")->AddComponent<ShopPanel>();
+    EventManager::Instance()->InvokeEvent("OnWin");
+    EXPECT_EQ(game.Rows()[1], "app_events/LevelComplete=120@5:120");
+    game.rt.Step(0.02f);  // the shop starts and loads
     shop->SetCoins(75);
     EventManager::Instance()->InvokeEvent("OnWin");
-    EXPECT_EQ(game.Rows()[1], "app_events/LevelComplete=75@5:75");
+    EXPECT_EQ(game.Rows()[3], "app_events/LevelComplete=75@6:75");
 }
 
 TEST(AnalyticsEventManager, AnUninitialisedAppEventsServiceIsLoggedAndThePublisherStillHears) {
