@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -29,6 +30,9 @@ int StoredInt(const char* key, int defaultValue, int low, int high) {
     const int stored = engine::Prefs::Current().GetInt(key, defaultValue);
     if (stored >= low && stored <= high) return stored;
     const int clamped = std::clamp(stored, low, high);
+    // Read several times a start: said once for each value found.
+    static std::set<std::string> reported;
+    if (!reported.insert(std::string(key) + "=" + std::to_string(stored)).second) return clamped;
     engine::Log::Error(engine::Prefs::Current().FilePath() + ": setting '" + key +
                        "' = " + std::to_string(stored) + " is out of range; using " +
                        std::to_string(clamped));

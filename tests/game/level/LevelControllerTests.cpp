@@ -141,6 +141,12 @@ TEST(LevelController, HugeAndTamperedNumbersNeitherOverflowNorWalk) {
         EXPECT_EQ(k.read(), k.expected) << k.key << " " << k.stored;
         EXPECT_EQ(one.Errors().size(), 1u) << k.key << " " << k.stored;
     }
+    {
+        // A start reads the number several times: the clamp is said once.
+        LogCapture again;
+        for (int i = 0; i < 4; ++i) LevelController::CurrentLevelIndex();
+        EXPECT_TRUE(again.Errors().empty());
+    }
     // A win at the highest number stays there instead of wrapping round.
     Prefs::Current().SetInt("LevelIndex", INT_MAX);
     c.bus->InvokeEvent("OnWin");
