@@ -2,8 +2,9 @@
 // a level (instantiate, initialise, navmesh) and one frame of level 3 with the player walking;
 // frames of levels 5 and 8 with and without the player's view wedge (a trigger), frames with
 // 8 and 100 guards with and without their view cones, the per-frame canvas lookup against
-// a walk over the whole scene, and the frames per second of every level in a window against a
-// fixed anchor scene.
+// a walk over the whole scene, frames that store coins and analytics events while another
+// program holds the settings and the outbox locked, and the frames per second of every level in a
+// window against a fixed anchor scene.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/analytics/AnalyticsSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
@@ -33,6 +36,8 @@
 #include "game/core/EventManager.h"
 #include "game/level/GameController.h"
 #include "game/level/LevelController.h"
+#include "game/shop/ShopPanel.h"
+#include "tests/support/LockHolder.h"
 
 using namespace engine;
 
@@ -339,5 +344,51 @@ BENCHMARK(FrameWithGuards)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+// Frames of level 3 in which the shop stores a coin and the analytics an event every frame;
+// with `locked` 1 another program holds write locks on prefs.sqlite and analytics.sqlite the
+// whole time. No frame may wait for them: maxFrameMs is the longest frame, against 50 ms.
+void FrameStoringUnderLocks(benchmark::State& state) {
+    Log::SetConsole(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / "tiptoe_bench_locks").string();
+    std::filesystem::remove_all(dir);
+    Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets", .dataDir = dir}};
+    rt.GetPrefs().SetInt("LevelIndex", 3);
+    rt.LoadSceneNow("Scenes/Main");
+    for (int i = 0; i < 10; ++i) rt.Step(1.f / 60);
+    game::ShopPanel* shop = game::ShopPanel::Instance();
+    if (!shop) return state.SkipWithError("no shop in the main scene");
+    auto& analytics = rt.Get<AnalyticsSystem>();
+    std::optional<LockHolder> prefsLock, outboxLock;
+    if (state.range(0) == 1) {
+        prefsLock.emplace(dir + "/prefs.sqlite", "BEGIN IMMEDIATE; DELETE FROM prefs WHERE 0;");
+        outboxLock.emplace(dir + "/analytics.sqlite", "BEGIN IMMEDIATE; DELETE FROM meta WHERE 0;");
+        if (!prefsLock->Held() || !outboxLock->Held()) return state.SkipWithError("no lock");
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        shop->GetWallet().Credit(1);
+        analytics.Record("app_events", "BenchCoin", 1);
+        rt.Step(1.f / 60);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+    }
+    state.counters["maxFrameMs"] = longest;
+    state.counters["targetMs"] = 50;
+    state.counters["pendingSettings"] = static_cast<double>(rt.GetPrefs().PendingWrites());
+    state.counters["waitingEvents"] = static_cast<double>(analytics.GetOutbox().Waiting());
+}
+}  // namespace
+BENCHMARK(FrameStoringUnderLocks)
+    ->ArgName("locked")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
