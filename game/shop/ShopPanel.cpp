@@ -314,6 +314,9 @@ void ShopPanel::BuyItem(ShopItem* item, int reservedCost) {
         wallet_.Refund(reservedCost);
         return;
     }
+    // Selecting the entry saves too: one transaction holds the entry, its selection and its
+    // price, so a game killed in between never keeps the entry with the coins unpaid.
+    engine::Prefs::Transaction purchase(engine::Prefs::Current());
     item->Open();
     item->PlayEffect();
     if (buyButton) buyButton->GetSceneObject()->SetActive(false);
