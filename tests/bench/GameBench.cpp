@@ -7,6 +7,7 @@
 // window against a fixed anchor scene.
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <boost/signals2/signal.hpp>
 
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <optional>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/analytics/AnalyticsSystem.h"
@@ -23,6 +26,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -34,6 +38,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/EventManager.h"
+#include "game/guards/FieldOfViewVisualization.h"
 #include "game/level/GameController.h"
 #include "game/level/LevelController.h"
 #include "game/shop/ShopPanel.h"
@@ -72,17 +77,43 @@ void Signals2DispatchTo3Slots(benchmark::State& state) {
 }
 BENCHMARK(Signals2DispatchTo3Slots);
 
-// The main scene with level `n` loaded, stepped until the load has finished.
+// True while game time runs: not paused (the how-to card of a first start holds the game)
+// and not slowed to a stop.
+bool Playing(Runtime& rt) {
+    return !rt.GetPause().IsPaused() && rt.GetTime().timeScale > 0;
+}
+
+// Steps a played frame, counting the frames that did not play.
+struct PlayedFrames {
+    Runtime& rt;
+    int stood = 0;
+    void Step() {
+        rt.Step(1.f / 60);
+        stood += !Playing(rt);
+    }
+    // Fails the benchmark when any timed frame stood still: it would time a paused game.
+    void Check(benchmark::State& state) const {
+        if (stood > 0)
+            state.SkipWithError(
+                (std::to_string(stood) + " timed frames stood still (paused)").c_str());
+    }
+};
+
+// The main scene with level `n` loaded as a returning player sees it (the how-to card already
+// shown, so the game plays at once), stepped until the load has finished.
 struct Game {
-    Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
+    Runtime rt;
     game::GameController* gc = nullptr;
-    explicit Game(int n) {
+    explicit Game(int n, const std::string& assets = std::string(TIPTOE_SOURCE_DIR) + "/assets")
+        : rt({.assetsDir = assets}) {
         Log::SetConsole(false);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         rt.GetPrefs().SetInt("LevelIndex", n);
+        rt.GetPrefs().SetInt("TutorialWasShown", 1);
         rt.LoadSceneNow("Scenes/Main");
         gc = game::GameController::Instance();
         for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
+        rt.Step(1.f / 60);  // the first played frame
     }
 };
 
@@ -133,12 +164,14 @@ BENCHMARK(LoadLevel3)->Unit(benchmark::kMillisecond);
 void FrameOfLevel3Walking(benchmark::State& state) {
     Game g(3);
     auto& input = g.rt.Get<InputSystem>();
+    PlayedFrames played{g.rt};
     int frame = 0;
     for (auto _ : state) {
         // Walk up and down the room.
         input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
-        g.rt.Step(1.f / 60);
+        played.Step();
     }
+    played.Check(state);
 }
 BENCHMARK(FrameOfLevel3Walking)->Unit(benchmark::kMicrosecond);
 
@@ -149,11 +182,13 @@ void FrameOfLevel(benchmark::State& state) {
     if (state.range(1) == 0)
         for (FOVCollider* f : FindObjectsOfType<FOVCollider>()) f->SetEnabled(false);
     auto& input = g.rt.Get<InputSystem>();
+    PlayedFrames played{g.rt};
     int frame = 0;
     for (auto _ : state) {
         input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
-        g.rt.Step(1.f / 60);
+        played.Step();
     }
+    played.Check(state);
 }
 BENCHMARK(FrameOfLevel)
     ->ArgNames({"level", "wedge"})
@@ -162,6 +197,56 @@ BENCHMARK(FrameOfLevel)
     ->Args({8, 1})
     ->Args({8, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// A played frame of level 5 (two guards, cones on, the player walking) against what one guard's
+// cone would cost cast with Bullet's own ray test: a fan of 91 rays of the guard's view radius
+// over its view angle from its eye, in the same world. The two are timed in turns within one
+// run, so a busy machine slows both alike; "ratio" is frame / fan, against a goal of 0.5.
+void Level5FrameAgainstRayFan(benchmark::State& state) {
+    Game g(5);
+    auto eyes = FindObjectsOfType<game::FieldOfViewVisualization>();
+    if (eyes.size() != 2) {
+        state.SkipWithError("level 5 should have two guards' eyes");
+        return;
+    }
+    const game::FieldOfViewVisualization* eye = eyes.front();
+    btCollisionWorld& world = g.rt.Get<PhysicsWorld>().BulletWorld();
+    auto& input = g.rt.Get<InputSystem>();
+    PlayedFrames played{g.rt};
+    using Clock = std::chrono::steady_clock;
+    Clock::duration frames{}, fans{};
+    int frame = 0, hits = 0;
+    for (auto _ : state) {
+        input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
+        const auto start = Clock::now();
+        played.Step();
+        const auto stepped = Clock::now();
+        const Vector3 o = eye->GetTransform()->Position();
+        const float yaw = eye->GetTransform()->EulerAngles().y;
+        const btVector3 from(o.x, o.y, o.z);
+        for (int i = 0; i <= 90; ++i) {
+            const float a = glm::radians(yaw - eye->viewAngle / 2 + eye->viewAngle * i / 90.f);
+            const btVector3 to = from + btVector3(std::sin(a), 0, std::cos(a)) * eye->viewRadius;
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_collisionFilterGroup = -1;
+            cb.m_collisionFilterMask = eye->obstacleMask;
+            world.rayTest(from, to, cb);
+            hits += cb.hasHit();
+        }
+        fans += Clock::now() - stepped;
+        frames += stepped - start;
+    }
+    played.Check(state);
+    const auto n = static_cast<double>(state.iterations());
+    const double frameUs = std::chrono::duration<double, std::micro>(frames).count() / n;
+    const double fanUs = std::chrono::duration<double, std::micro>(fans).count() / n;
+    state.counters["frameUs"] = frameUs;
+    state.counters["fanUs"] = fanUs;
+    state.counters["ratio"] = fanUs > 0 ? frameUs / fanUs : 0;
+    state.counters["goalRatio"] = 0.5;
+    state.counters["fanHits"] = hits / n;
+}
+BENCHMARK(Level5FrameAgainstRayFan)->Unit(benchmark::kMicrosecond);
 
 // The interface's canvases, looked up as every frame does, against a walk over every object of
 // the loaded level asking each component whether it is a canvas (what a lookup without an index
@@ -197,13 +282,13 @@ double RenderScaleOf(const R& r) {
 }
 
 // The anchor of the level rows: frames per second of a fixed scene (a floor and 100 lit boxes
-// in four materials, the interface empty, the render scale at 1) in the same kind of window,
-// measured just before each row. A busy or slow machine shows as a low anchor, not as a slow
-// level; the game's own changes leave it alone.
-double AnchorFps() {
+// in four materials, the interface empty, the render scale at 1) in a window of the row's
+// size, measured just before each row. A busy or slow machine shows as a low anchor, not as a
+// slow level; the game's own changes leave it alone.
+double AnchorFps(int width, int height) {
     Runtime rt;
     Renderer& renderer = rt.Get<Renderer>();
-    if (!renderer.OpenWindow({540, 960, false, "Tiptoe bench anchor"})) return 0;
+    if (!renderer.OpenWindow({width, height, false, "Tiptoe bench anchor"})) return 0;
     renderer.autoRenderScale = false;
     auto floor = SceneObject::Create("Floor");
     floor->GetTransform()->SetLocalScale({2, 1, 2});
@@ -234,23 +319,30 @@ double AnchorFps() {
     return kFrames / took.count();
 }
 
-// Frames per second of level `n` drawn in a 540 x 960 window, the player walking, interface and
-// advert banner on, against the 120 frames a second the game should reach there, with the
-// anchor beside it. Under a virtual display with Mesa's software renderer on two threads, as a
-// weak phone:
-//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" bench_game --benchmark_filter=LevelFps
+// Frames per second of level `level` drawn in a window `width` pixels wide (540 x 960, or a
+// tall phone's 1080 x 2400), the player walking, interface and advert banner on, against the
+// 120 (540) or 60 (1080) frames a second the game should reach there, with the anchor beside
+// it. `auto` 0 draws at the window's full size (render scale 1); 1 lets the renderer lower its
+// scale when frames run long, and "scale" says where it settled. Under a virtual display with
+// Mesa's software renderer on two threads, as a weak phone:
+//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x2600x24" bench_game --benchmark_filter=LevelFps
 void LevelFps(benchmark::State& state) {
-    const double anchor = AnchorFps();
+    const int width = static_cast<int>(state.range(1));
+    const int height = width == 540 ? 960 : 2400;
+    const bool autoScale = state.range(2) != 0;
+    const double anchor = AnchorFps(width, height);
     Log::SetConsole(false);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
     rt.GetPrefs().SetInt("LevelIndex", static_cast<int>(state.range(0)));
     rt.GetPrefs().SetInt("TutorialWasShown", 1);  // a returning player: no how-to card
     Renderer& renderer = rt.Get<Renderer>();
-    if (!renderer.OpenWindow({540, 960, false, "Tiptoe bench"})) {
+    if (!renderer.OpenWindow({width, height, false, "Tiptoe bench"})) {
         state.SkipWithError("no display");
         return;
     }
+    renderer.autoRenderScale = autoScale;
+    if (!autoScale) renderer.renderScale = 1;
     rt.LoadSceneNow("Scenes/Main");
     auto* gc = game::GameController::Instance();
     for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
@@ -258,34 +350,46 @@ void LevelFps(benchmark::State& state) {
     int frame = 0;
     // Time for the renderer to settle on its scale (half a second of frames a step).
     for (int i = 0; i < 240; ++i) rt.Step(1.f / 60);
+    PlayedFrames played{rt};
     for (auto _ : state) {
         input.InjectAxis("Vertical", (frame++ / 120) % 2 ? -1.f : 1.f);
-        rt.Step(1.f / 60);
+        played.Step();
     }
+    played.Check(state);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["targetFps"] = 120;
+    state.counters["targetFps"] = width == 540 ? 120 : 60;
     state.counters["anchorFps"] = anchor;
     state.counters["draws"] = renderer.LastFrame().drawCalls;
     state.counters["triangles"] = renderer.LastFrame().triangles;
     state.counters["scale"] = RenderScaleOf(renderer);
 }
 BENCHMARK(LevelFps)
-    ->ArgName("level")
-    ->DenseRange(1, 30)
+    ->ArgNames({"level", "width", "auto"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 30, 1), {540, 1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(1.0);
 
 // A copy of the resources with level 1 replaced by a room of `guards` patrollers, each on its
 // own path; `cones` false gives their views no fan of rays (meshResolution 0), so the
 // difference between the two is what drawing the cones costs.
 std::string GuardsLevel(int guards, bool cones) {
     namespace fs = std::filesystem;
+    // A fresh copy for this process: one left by an older checkout would hold older levels.
     const std::string dir = fs::temp_directory_path().string() + "/tiptoe_guards_" +
-                            std::to_string(guards) + (cones ? "c" : "n");
-    if (!fs::exists(dir))
-        fs::copy(std::string(TIPTOE_SOURCE_DIR) + "/assets", dir, fs::copy_options::recursive);
+                            std::to_string(getpid()) + "_" + std::to_string(guards) +
+                            (cones ? "c" : "n");
+    // Removed again when the benchmarks end.
+    static struct Copies {
+        std::vector<std::string> dirs;
+        ~Copies() {
+            for (const auto& d : dirs) fs::remove_all(d);
+        }
+    } copies;
+    fs::remove_all(dir);
+    fs::copy(std::string(TIPTOE_SOURCE_DIR) + "/assets", dir, fs::copy_options::recursive);
+    copies.dirs.push_back(dir);
     nlohmann::json level =
         nlohmann::json::parse(std::ifstream(dir + "/Levels/Level4 Variant.json"));
     auto& kids = level["children"];
@@ -293,7 +397,11 @@ std::string GuardsLevel(int guards, bool cones) {
     for (auto& k : kids)
         if (!k.contains("template") || k["template"] != "Guards/Patroller") kept.push_back(k);
     for (int i = 0; i < guards; ++i) {
-        const float x = -3.5f + 7.f * ((i % 10) / 9.f), z = -4.f + 8.f * ((i / 10) / 9.f);
+        // A grid of ten by ten; a second hundred on the same grid drawn in a tenth.
+        const int cell = i % 100;
+        const float shrink = i < 100 ? 1.f : 0.9f;
+        const float x = shrink * (-3.5f + 7.f * ((cell % 10) / 9.f));
+        const float z = shrink * (-4.f + 8.f * ((cell / 10) / 9.f));
         const std::string id = "path" + std::to_string(i);
         kept.push_back({{"name", id},
                         {"id", id},
@@ -324,16 +432,13 @@ std::string GuardsLevel(int guards, bool cones) {
 void FrameWithGuards(benchmark::State& state) {
     const int guards = static_cast<int>(state.range(0));
     const bool cones = state.range(1) != 0;
-    Log::SetConsole(false);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Runtime rt{{.assetsDir = GuardsLevel(guards, cones)}};
-    rt.LoadSceneNow("Scenes/Main");
-    auto* gc = game::GameController::Instance();
-    for (int i = 0; i < 5 && !gc->IsLevelLoaded; ++i) rt.Step(1.f / 60);
-    for (int i = 0; i < 30; ++i) rt.Step(1.f / 60);  // patrols under way
-    for (auto _ : state) rt.Step(1.f / 60);
-    state.counters["guards"] =
-        static_cast<double>(game::GameController::Instance()->AICharaters.size());
+    Game g(1, GuardsLevel(guards, cones));
+    for (int i = 0; i < 30; ++i) g.rt.Step(1.f / 60);  // patrols under way
+    PlayedFrames played{g.rt};
+    for (auto _ : state) played.Step();
+    played.Check(state);
+    state.counters["guards"] = static_cast<double>(g.gc->AICharaters.size());
+    if (cones) state.counters["goalUs"] = guards <= 8 ? 150 : 2500;
 }
 BENCHMARK(FrameWithGuards)
     ->ArgNames({"guards", "cones"})
@@ -341,7 +446,33 @@ BENCHMARK(FrameWithGuards)
     ->Args({8, 0})
     ->Args({100, 1})
     ->Args({100, 0})
+    ->Args({200, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// How a frame grows from 100 guards to 200 (cones on), each measured over the same number of
+// played frames, the two in turns, against a goal of at most 2.1 times.
+void GuardsScaling(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration took[2]{};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            state.PauseTiming();
+            Game g(1, GuardsLevel(k == 0 ? 100 : 200, true));
+            for (int i = 0; i < 30; ++i) g.rt.Step(1.f / 60);
+            PlayedFrames played{g.rt};
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            for (int i = 0; i < 120; ++i) played.Step();
+            took[k] += Clock::now() - start;
+            played.Check(state);
+        }
+    }
+    const double ratio = std::chrono::duration<double>(took[1]).count() /
+                         std::chrono::duration<double>(took[0]).count();
+    state.counters["ratio200to100"] = ratio;
+    state.counters["goalRatio"] = 2.1;
+}
+BENCHMARK(GuardsScaling)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

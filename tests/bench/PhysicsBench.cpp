@@ -1,9 +1,10 @@
 // Cost of one ray in a 50-box level: our Physics::Raycast against a bare Bullet rayTest over the
-// same world and the same rays.
+// same world and the same rays, apart and in turns.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -71,25 +72,56 @@ void BM_OurRaycast(benchmark::State& state) {
 }
 BENCHMARK(BM_OurRaycast);
 
+// One ray with Bullet's own closest-hit test; true on a hit.
+bool BulletRay(btCollisionWorld& world, const Ray& r) {
+    btVector3 from(r.origin.x, r.origin.y, r.origin.z);
+    btVector3 to = from + btVector3(r.direction.x, r.direction.y, r.direction.z) * kLength;
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = -1;
+    cb.m_collisionFilterMask = kMask;
+    world.rayTest(from, to, cb);
+    benchmark::DoNotOptimize(cb.m_hitPointWorld);
+    return cb.hasHit();
+}
+
 void BM_BareBulletRayTest(benchmark::State& state) {
     Level& level = TheLevel();
     btCollisionWorld& world = level.rt->Get<PhysicsWorld>().BulletWorld();
     size_t i = 0, hits = 0;
     for (auto _ : state) {
-        const Ray& r = level.rays[i++ % level.rays.size()];
-        btVector3 from(r.origin.x, r.origin.y, r.origin.z);
-        btVector3 to = from + btVector3(r.direction.x, r.direction.y, r.direction.z) * kLength;
-        btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        cb.m_collisionFilterGroup = -1;
-        cb.m_collisionFilterMask = kMask;
-        world.rayTest(from, to, cb);
-        hits += cb.hasHit();
-        benchmark::DoNotOptimize(cb.m_hitPointWorld);
+        hits += BulletRay(world, level.rays[i++ % level.rays.size()]);
     }
     state.counters["hitRate"] =
         benchmark::Counter(static_cast<double>(hits) / static_cast<double>(i));
 }
 BENCHMARK(BM_BareBulletRayTest);
+
+// The two above in turns, the whole fan of rays each time, so that a busy machine slows both
+// alike: "ratio" is our ray's time over Bullet's, against a goal of 0.12.
+void OurRayAgainstBullet(benchmark::State& state) {
+    Level& level = TheLevel();
+    btCollisionWorld& world = level.rt->Get<PhysicsWorld>().BulletWorld();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, bullets{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const Ray& r : level.rays) {
+            RaycastHit hit;
+            benchmark::DoNotOptimize(Physics::Raycast(r.origin, r.direction, hit, kLength, kMask));
+        }
+        const auto mid = Clock::now();
+        for (const Ray& r : level.rays) benchmark::DoNotOptimize(BulletRay(world, r));
+        bullets += Clock::now() - mid;
+        ours += mid - start;
+    }
+    const double rays = static_cast<double>(state.iterations() * level.rays.size());
+    state.counters["oursNs"] = std::chrono::duration<double, std::nano>(ours).count() / rays;
+    state.counters["bulletNs"] = std::chrono::duration<double, std::nano>(bullets).count() / rays;
+    state.counters["ratio"] = std::chrono::duration<double>(ours).count() /
+                              std::chrono::duration<double>(bullets).count();
+    state.counters["goalRatio"] = 0.12;
+}
+BENCHMARK(OurRayAgainstBullet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
