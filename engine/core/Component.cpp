@@ -1,5 +1,8 @@
 #include "engine/core/Component.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
@@ -11,15 +14,31 @@ namespace engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform* Component::GetTransform() const { return owner_ ? owner_->GetTransform() : nullptr; }
-Scene* Component::GetScene() const { return owner_ ? owner_->GetScene() : nullptr; }
+Transform* Component::GetTransform() const {
+    return owner_ ? owner_->GetTransform() : nullptr;
+}
+Scene* Component::GetScene() const {
+    return owner_ ? owner_->GetScene() : nullptr;
+}
 
 const std::string& Component::GetName() const {
     static const std::string none;
     return owner_ ? owner_->GetName() : none;
 }
 
-std::string_view Component::TypeName() const { return TypeRegistry::NameOf(typeid(*this)); }
+std::string_view Component::TypeName() const {
+    return TypeRegistry::NameOf(typeid(*this));
+}
+
+int Component::AssignClassSlot() const {
+    classSlot_ = detail::ClassSlot(typeid(*this));
+    return classSlot_;
+}
+
+int detail::ClassSlot(const std::type_info& type) {
+    static std::unordered_map<std::type_index, int> slots;
+    return slots.emplace(type, static_cast<int>(slots.size())).first->second;
+}
 
 bool Component::IsActiveAndEnabled() const {
     return owner_ && owner_->ActiveInHierarchy() && IsEnabled() && !destroyQueued_;

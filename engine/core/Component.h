@@ -45,6 +45,8 @@ public:
     const std::string& GetName() const;
     // The name it was registered under (TIPTOE_COMPONENT), e.g. "Character".
     std::string_view TypeName() const;
+    // The number of its dynamic class for ComponentCast, handed out on first use.
+    int ClassSlot() const { return classSlot_ >= 0 ? classSlot_ : AssignClassSlot(); }
 
     template <class T>
     T* GetComponent() const;
@@ -101,6 +103,8 @@ private:
 
     enum ListSlot { kAll, kStart, kSlotCount };
 
+    int AssignClassSlot() const;
+
     SceneObject* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
@@ -109,6 +113,7 @@ private:
     bool wantsLateUpdate_ = true;
     bool destroyQueued_ = false;
     int slots_[kSlotCount] = {-1, -1};
+    mutable int classSlot_ = -1;
     std::vector<std::shared_ptr<Asset>> pinned_;
 };
 
@@ -125,6 +130,7 @@ private:
 
 }  // namespace engine
 
+#include "engine/core/ComponentCast.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -143,7 +149,8 @@ T* Component::GetComponentInParent(bool includeInactive) const {
 }
 template <class T>
 std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
-    return owner_ ? owner_->template GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
+    return owner_ ? owner_->template GetComponentsInChildren<T>(includeInactive)
+                  : std::vector<T*>{};
 }
 
 }  // namespace engine

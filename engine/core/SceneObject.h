@@ -14,6 +14,10 @@ class Component;
 class Transform;
 class Scene;
 
+// Defined in ComponentCast.h (which Component.h includes).
+template <class T, class C>
+T* ComponentCast(C* c);
+
 // A named node of the scene: it owns its components (the Transform first) and its children.
 // An object outside any scene (a template's copy, Scene == nullptr) never runs a lifecycle hook.
 class SceneObject : public Object {
@@ -94,7 +98,7 @@ private:
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -102,7 +106,7 @@ template <class T>
 std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -121,7 +125,7 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     auto visit = [&](const SceneObject* o, auto&& self) -> void {
         if (!includeInactive && !o->activeInHierarchy_) return;
         for (const auto& c : o->components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (const auto& child : o->children_) self(child.get(), self);
     };
     visit(this, visit);

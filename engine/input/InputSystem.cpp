@@ -165,7 +165,7 @@ void InputSystem::ApplyInjected(const Injected& in) {
             else if (FindTouch(kInjectedFinger))
                 FingerMove(kInjectedFinger, in.position);
             else
-                mousePosition_ = in.position;  // hovering
+                mousePosition_ = in.position, hasMouse_ = true;  // hovering
             break;
         case Injected::Kind::Axis:
             if (int i = AxisIndex(in.axis); i >= 0) injectedAxis_[i] = in.value;

@@ -62,6 +62,10 @@ public:
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
     Vector2 MousePosition() const { return mousePosition_; }
+    // True once a mouse has moved or clicked (or a timeline hovered one): only then is there
+    // a pointer that hovers. A phone, or a headless run, has none; its MousePosition is only
+    // where the last finger lifted.
+    bool HasMouse() const { return hasMouse_; }
     const std::vector<Touch>& Touches() const { return touches_; }
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
@@ -161,6 +165,7 @@ private:
     std::array<Button, kKeyCodeCount> keys_{};
     std::array<Button, 3> mouse_{};
     bool realMouseLeft_ = false;
+    bool hasMouse_ = false;
     Vector2 mousePosition_{0};
     std::vector<Touch> touches_;
     std::map<std::int64_t, int> fingerIds_;  // SDL finger -> fingerId

@@ -126,12 +126,14 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            hasMouse_ = true;
             mousePosition_ =
                 WindowToPixels(e.motion.windowID, float(e.motion.x), float(e.motion.y), false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            hasMouse_ = true;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             mousePosition_ =
                 WindowToPixels(e.button.windowID, float(e.button.x), float(e.button.y), false);

@@ -133,6 +133,7 @@ void InputSystem::ApplyPageEvent(const PageEvent& e) {
             FingerUp(e.finger, e.position, e.kind == Kind::FingerCancel);
             break;
         case Kind::Mouse:
+            hasMouse_ = true;
             mousePosition_ = e.position;
             if (e.button == 0) {
                 realMouseLeft_ = e.down;

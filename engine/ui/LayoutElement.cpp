@@ -10,8 +10,9 @@ namespace {
 float Pick(const SceneObject* object, float (ILayoutElement::*get)() const, float fallback) {
     int bestPriority = -1 << 30;
     float best = fallback;
-    for (ILayoutElement* e : object->GetComponents<ILayoutElement>()) {
-        if (auto* b = dynamic_cast<Behaviour*>(e); b && !b->IsEnabled()) continue;
+    for (const auto& c : object->Components()) {
+        auto* e = ComponentCast<ILayoutElement>(c.get());
+        if (!e || !c->IsEnabled()) continue;
         float v = (e->*get)();
         if (v < 0) continue;
         int p = e->LayoutPriority();

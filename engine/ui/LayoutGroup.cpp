@@ -298,13 +298,14 @@ namespace {
 void CollectElements(SceneObject* o, std::vector<ILayoutElement*>& out) {
     if (!o->ActiveInHierarchy()) return;
     for (const auto& child : o->Children()) CollectElements(child.get(), out);
-    for (ILayoutElement* e : o->GetComponents<ILayoutElement>())
-        if (auto* b = dynamic_cast<Behaviour*>(e); !b || b->IsEnabled()) out.push_back(e);
+    for (const auto& c : o->Components())
+        if (auto* e = ComponentCast<ILayoutElement>(c.get()); e && c->IsEnabled()) out.push_back(e);
 }
 void CollectControllers(SceneObject* o, std::vector<ILayoutController*>& out) {
     if (!o->ActiveInHierarchy()) return;
-    for (ILayoutController* c : o->GetComponents<ILayoutController>())
-        if (auto* b = dynamic_cast<Behaviour*>(c); !b || b->IsEnabled()) out.push_back(c);
+    for (const auto& c : o->Components())
+        if (auto* l = ComponentCast<ILayoutController>(c.get()); l && c->IsEnabled())
+            out.push_back(l);
     for (const auto& child : o->Children()) CollectControllers(child.get(), out);
 }
 }  // namespace

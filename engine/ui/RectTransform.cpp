@@ -34,7 +34,10 @@ Rect RectTransform::ParentLocalRect() const {
 }
 
 Rect RectTransform::GetRect() const {
-    Rect parent = ParentLocalRect();
+    return RectWithin(ParentLocalRect());
+}
+
+Rect RectTransform::RectWithin(const Rect& parent) const {
     Vector2 size = (anchorMax - anchorMin) * parent.Size() + sizeDelta;
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
@@ -45,9 +48,32 @@ Vector2 RectTransform::ReferencePoint(const Rect& parent) const {
 }
 
 void RectTransform::Sync() const {
+    if (isCanvasRoot_) return;
+    SyncWithin(ParentLocalRect());
+}
+
+void RectTransform::SyncHierarchy(SceneObject* root) {
+    // `parent` is the rectangle ParentLocalRect would give the objects directly below `o`.
+    // Switched-off screens are left as they are: every read of a rectangle's place on screen
+    // syncs its chain first, and the first layout after they are switched on places them.
+    auto visit = [](SceneObject* o, const Rect& parent, auto&& self) -> void {
+        if (!o->ActiveInHierarchy()) return;
+        Rect own{};
+        if (auto* rt = o->GetComponent<RectTransform>()) {
+            const Rect within = rt->isCanvasRoot_ ? Rect{} : parent;
+            rt->SyncWithin(within);
+            own = rt->RectWithin(within);
+        }
+        for (size_t i = 0; i < o->Children().size(); ++i) self(o->Children()[i].get(), own, self);
+    };
+    const RectTransform* rt = root->GetComponent<RectTransform>();
+    visit(root, rt ? rt->ParentLocalRect() : Rect{}, visit);
+}
+
+void RectTransform::SyncWithin(const Rect& parent) const {
     Transform* t = GetTransform();
     if (!t || isCanvasRoot_) return;
-    Vector2 ref = ReferencePoint(ParentLocalRect());
+    Vector2 ref = ReferencePoint(parent);
     Vector3 local = t->LocalPosition();
     auto* self = const_cast<RectTransform*>(this);
     if (synced_ && (std::abs(local.x - lastLocal_.x) > kMoveEpsilon ||

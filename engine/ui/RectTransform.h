@@ -43,6 +43,9 @@ public:
 
     // Writes the pivot's place into the Transform (reading back an outside move first).
     void Sync() const;
+    // Syncs every RectTransform of the active part of a subtree, parents first, working each
+    // rectangle out once from its parent's instead of climbing the parent chain for each.
+    static void SyncHierarchy(SceneObject* root);
 
     RectTransform* ParentRect() const;
 
@@ -59,6 +62,9 @@ private:
     friend class Canvas;
     Vector2 ReferencePoint(const Rect& parent) const;
     Rect ParentLocalRect() const;
+    // GetRect and Sync for a parent rectangle already known.
+    Rect RectWithin(const Rect& parent) const;
+    void SyncWithin(const Rect& parent) const;
 
     mutable Vector2 lastLocal_{0, 0};
     mutable bool synced_ = false;

@@ -41,20 +41,21 @@ void Collect(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip,
              std::vector<DrawItem>& out) {
     if (!o->ActiveInHierarchy()) return;
     bool resetGroups = false;
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-        if (!g->IsEnabled()) continue;
-        if (g->ignoreParentGroups) resetGroups = true;
-    }
+    for (const auto& c : o->Components())
+        if (auto* g = ComponentCast<CanvasGroup>(c.get()); g && g->IsEnabled())
+            resetGroups = resetGroups || g->ignoreParentGroups;
     if (resetGroups) alpha = 1, blocks = true;
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-        if (!g->IsEnabled()) continue;
+    for (const auto& c : o->Components()) {
+        auto* g = ComponentCast<CanvasGroup>(c.get());
+        if (!g || !g->IsEnabled()) continue;
         alpha *= g->alpha;
         blocks = blocks && g->blocksRaycasts;
     }
     if (auto* mask = o->GetComponent<RectMask>(); mask && mask->IsEnabled())
         if (auto* rt = o->GetComponent<RectTransform>()) clip = Intersect(clip, rt->ScreenRect());
-    for (Graphic* g : o->GetComponents<Graphic>())
-        if (g->IsEnabled()) out.push_back({g, alpha, blocks, clip});
+    for (const auto& c : o->Components())
+        if (auto* g = ComponentCast<Graphic>(c.get()); g && g->IsEnabled())
+            out.push_back({g, alpha, blocks, clip});
     for (const auto& child : o->Children()) Collect(child.get(), alpha, blocks, clip, out);
 }
 
@@ -69,7 +70,7 @@ template <class H>
 SceneObject* FindHandler(SceneObject* from) {
     for (SceneObject* o = from; o; o = o->Parent())
         for (const auto& c : o->Components())
-            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled()) return o;
+            if (ComponentCast<H>(c.get()) && c->IsActiveAndEnabled()) return o;
     return nullptr;
 }
 
@@ -78,9 +79,9 @@ void Execute(SceneObject* target, Fn&& fn) {
     if (!target) return;
     std::vector<Ref<Component>> handlers;
     for (const auto& c : target->Components())
-        if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled()) handlers.emplace_back(c.get());
+        if (ComponentCast<H>(c.get()) && c->IsActiveAndEnabled()) handlers.emplace_back(c.get());
     for (auto& ref : handlers)
-        if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) fn(*dynamic_cast<H*>(c));
+        if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) fn(*ComponentCast<H>(c));
 }
 
 // "left,top,right,bottom" in pixels.
@@ -147,9 +148,7 @@ void UISystem::ForceUpdateCanvases() {
     for (Canvas* c : Canvases()) {
         c->Refresh(width_, height_);
         LayoutRebuilder::ForceRebuildLayoutImmediate(c->GetRectTransform());
-        c->GetSceneObject()->ForEachInHierarchy([](SceneObject* o) {
-            if (auto* rt = o->GetComponent<RectTransform>()) rt->Sync();
-        });
+        RectTransform::SyncHierarchy(c->GetSceneObject());
     }
 }
 

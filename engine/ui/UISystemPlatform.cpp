@@ -47,7 +47,8 @@ void UISystem::HookRenderer() {
 }
 
 // Fingers when there are any (the first finger also drives mouse button 0, which must not
-// count twice); otherwise the mouse, which also hovers.
+// count twice); otherwise the mouse, which also hovers when there is one: without a mouse
+// nothing hovers (a lifted finger is nowhere), and no hover test runs every frame.
 void UISystem::ReadInput() {
     releaseTakenByUI_ = false;
     auto* input = GetRuntime().Find<InputSystem>();
@@ -89,7 +90,7 @@ void UISystem::ReadInput() {
         PointerDown(-1, mouse);
     } else if (released) {
         PointerUp(-1, mouse);
-    } else {
+    } else if (input->HasMouse()) {
         PointerMove(-1, mouse);
     }
 }

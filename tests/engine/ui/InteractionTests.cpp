@@ -322,3 +322,24 @@ TEST(UISystem, ReleaseTakenByUIForControlsButNotForTheStick) {
         EXPECT_FALSE(s.ui.ReleaseTakenByUI()) << c.what << ": only in the frame of the release";
     }
 }
+
+// Only a mouse hovers. A lifted finger is nowhere: a button that comes to lie where the last
+// tap was stays unlit until a mouse moves over it.
+TEST(UISystem, NothingHoversWithoutAMouse) {
+    Screen s;
+    int clicks = 0;
+    Button* b = s.MakeButton("Play", T(s.canvas), {200, 100}, {0, 600}, &clicks);
+    auto& input = s.rt.Get<InputSystem>();
+    input.InjectPointer(PointerAction::Down, kCentre);
+    s.Frame();
+    input.InjectPointer(PointerAction::Up, kCentre);
+    s.Frame();
+    b->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});  // now under the tap
+    for (int i = 0; i < 3; ++i) s.Frame();
+    EXPECT_EQ(b->CurrentState(), Button::SelectionState::Normal);
+    EXPECT_EQ(clicks, 0);
+
+    input.InjectPointer(PointerAction::Move, kCentre + Vector2{0, 20});  // a mouse, hovering
+    s.Frame();
+    EXPECT_EQ(b->CurrentState(), Button::SelectionState::Highlighted);
+}

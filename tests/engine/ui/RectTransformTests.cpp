@@ -80,6 +80,34 @@ TEST(RectTransform, KeepsAnchoredPositionOnResizeAndReadsBackMovedTransforms) {
     EXPECT_NEAR(box->GetTransform()->Position().x, 500, 1e-3f);
 }
 
+// The layout places every object from its parent's rectangle, deep chains included; a panel
+// that was switched off while the window changed is placed for the new window by the first
+// layout after it is switched on (and at once wherever its place on screen is read).
+TEST(RectTransform, NestedChainsFollowTheWindowAndSwitchedOffPanelsCatchUp) {
+    Runtime rt;
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    RectTransform* band = MakeRect("Band", T(canvas), {0, 200}, {0, 1}, {0, 1});
+    band->anchorMax = {1, 1};  // the width of the window, 200 high, along the top
+    RectTransform* slot = MakeRect("Slot", T(band), {100, 100}, {1, 0}, {1, 0}, {-20, 20});
+    RectTransform* badge = MakeRect("Badge", T(slot), {40, 40}, {1, 1}, {0.5f, 0.5f});
+    RectTransform* panel = MakeRect("Panel", T(canvas), {300, 300}, {1, 0}, {1, 0});
+    RectTransform* tag = MakeRect("Tag", T(panel), {50, 50}, {0, 1}, {0, 1});
+    UISystem& ui = rt.Get<UISystem>();
+    ui.ForceUpdateCanvases();
+    panel->GetSceneObject()->SetActive(false);
+    ui.SetScreenSize(1080, 2400);
+    ui.ForceUpdateCanvases();
+    // The badge's centre sits on the slot's top-right corner: 20 in from the right edge, 120
+    // up from the band's bottom, which hangs 200 below the top of the window.
+    EXPECT_NEAR(badge->GetTransform()->Position().x, 1060, 1e-3f);
+    EXPECT_NEAR(badge->GetTransform()->Position().y, 2400 - 200 + 120, 1e-3f);
+    panel->GetSceneObject()->SetActive(true);
+    ui.ForceUpdateCanvases();
+    EXPECT_NEAR(tag->GetTransform()->Position().x, 1080 - 300, 1e-3f);
+    EXPECT_NEAR(tag->GetTransform()->Position().y, 300, 1e-3f);
+    EXPECT_NEAR(tag->ScreenRect().xMin(), 1080 - 300, 1e-3f);
+}
+
 TEST(RectTransform, LaterSiblingsDrawOnTop) {
     Runtime rt;
     Canvas* canvas = MakeCanvas(rt, 1080, 1920);
