@@ -8,7 +8,7 @@ XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build play edit test bench asan fuzz format clean setup-web web serve-web test-web bench-web
+.PHONY: setup configure build build-tests play edit test bench asan fuzz format clean setup-web web serve-web test-web bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -16,8 +16,12 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTIPTOE_WERROR=$(WERROR) $(CCACHE) $(CMAKE_EXTRA) >/dev/null
 
+# The game and its tools; the test programs come with make test, the benchmarks with make bench.
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build-tests: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all tiptoe_tests
 
 play: build
 	./$(BUILD_DIR)/apps/tiptoe
@@ -28,10 +32,11 @@ edit: build
 	./$(BUILD_DIR)/tools/tiptoe-edit "$(LEVEL)"
 
 # Every test, the screenshot tests under a virtual X server.
-test: build
+test: build-tests
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all tiptoe_benches
 	@for b in $(BUILD_DIR)/tests/bench/bench_*; do echo "== $$b"; $$b; done
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. The display tests run
@@ -39,7 +44,7 @@ bench: build
 # the soak: the sanitized game plays SOAK_RUNS levels with the bot, its memory staying flat.
 SOAK_RUNS ?= 100
 asan:
-	@$(MAKE) build BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
+	@$(MAKE) build-tests BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp ctest --output-on-failure -j $(JOBS) -E Display
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 $(XVFB) ctest --output-on-failure -j $(JOBS) -R Display
 	@bash scripts/asan-soak.sh build-asan/apps/tiptoe $(SOAK_RUNS) build-asan/soak

@@ -3,7 +3,7 @@
 # command line (setup-web.sh's); quiet when all are there.
 set -euo pipefail
 packages=("$@"
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev
   libimgui-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
