@@ -29,6 +29,7 @@ void SetPath::Reflect(engine::FieldVisitor& v) {
 }
 
 void SetPath::OnAwake() {
+    post = GetTransform()->Position();
     CharacterAI* ai = guard_tasks::GuardOf(*this, characterAI);
     engine::splineMove* m = MoverOf(*this, mover);
     if (!m) return;
@@ -47,21 +48,40 @@ void SetPath::OnStart() {
         if (ai) a->maxSpeed = ai->patrolSpeed;
     }
     isRunning = false;
-    if (!m) return;
-    if (ai) m->speed = ai->patrolSpeed;
-    m->moveToPath = true;
-    m->reverse = false;
-    if (!path) {
-        // Nothing to walk to: the mover reports the missing path and the patrol controller
-        // plays the node events on the spot.
-        m->StartMove();
-        if (splineMoveController) splineMoveController->SetEnabled(true);
+    if (m) {
+        if (ai) m->speed = ai->patrolSpeed;
+        m->moveToPath = true;
+        m->reverse = false;
     }
+    if (!path) StandAtPost();
+}
+
+void SetPath::StandAtPost() {
+    CharacterAI* ai = guard_tasks::GuardOf(*this, characterAI);
+    engine::NavAgent* a = AgentOf(agent, ai);
+    const engine::Vector3 at = GetTransform()->Position();
+    // A guard that left its post (to carry a thing back, to chase) walks back to it first;
+    // otherwise it would stand for ever wherever it put the thing down.
+    if (Vector2Extentions::Distance2D(post, at) > minDistanceToStartPath) {
+        if (a) a->SetDestination(post);
+        return;
+    }
+    if (a) a->SetDestination(at);
+    // The mover reports the missing path and the patrol controller plays the node events on
+    // the spot, after turning back to the post's facing.
+    if (engine::splineMove* m = MoverOf(*this, mover)) m->StartMove();
+    if (splineMoveController) splineMoveController->SetEnabled(true);
+    isRunning = true;
 }
 
 engine::TaskStatus SetPath::OnUpdate() {
+    if (isRunning) return engine::TaskStatus::Running;
+    if (!path) {
+        StandAtPost();
+        return engine::TaskStatus::Running;
+    }
     engine::splineMove* m = MoverOf(*this, mover);
-    if (!path || isRunning || !m) return engine::TaskStatus::Running;
+    if (!m) return engine::TaskStatus::Running;
 
     const std::vector<engine::Transform*> waypoints = path->GetWaypoints();
     CharacterAI* ai = guard_tasks::GuardOf(*this, characterAI);

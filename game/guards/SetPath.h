@@ -1,9 +1,12 @@
 #pragma once
 
 // Action: the patrol. Walks the guard with its path agent to the start of its waypoint spline,
-// then hands over to the spline mover and the patrol controller until the tree stops it.
+// then hands over to the spline mover and the patrol controller until the tree stops it. A
+// guard without a path walks back to its post (where it stood when the level began) and plays
+// its patrol's node events there.
 
 #include "engine/bt/Task.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "game/guards/SharedVariables.h"
 
@@ -28,7 +31,10 @@ public:
     bool IsRunning() const { return isRunning; }
 
 private:
+    void StandAtPost();
+
     engine::Ref<engine::PathManager> path;
+    engine::Vector3 post{0, 0, 0};
     engine::Ref<SplineMoveController> splineMoveController;
     bool isRunning = false;
 };

@@ -53,6 +53,8 @@ struct GuardOptions {
     Vector3 position{0, 0, 0};
     // Waypoints of a patrol path; none: no path, mover or patrol controller.
     std::vector<Vector3> path;
+    // Without a path: a spline mover and patrol controller all the same, as a watcher has.
+    bool standing = false;
     bool restart = true;
 };
 
@@ -118,7 +120,7 @@ struct GuardRig {
         fov->viewAngle = 120;
         fov->targetMask = 1 << kVictimLayer;
 
-        if (path) {
+        if (path || options.standing) {
             mover = root->AddComponent<splineMove>();
             mover->pathContainer = path;
             controller = root->AddComponent<SplineMoveController>();

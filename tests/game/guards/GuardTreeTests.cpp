@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GuardRig.h"
+#include "game/core/Vector2Extentions.h"
 #include "game/guards/Chase.h"
 #include "game/guards/ReturnObject.h"
 #include "game/guards/SetPath.h"
@@ -95,4 +96,44 @@ TEST(GuardTrees, AThiefInReachIsHitAndTheChaseEndsWithTheDroppedObject) {
     w.Frames(2);
     EXPECT_TRUE(Runs<ReturnObject>(g));
     EXPECT_FALSE(Runs<SetPath>(g));
+}
+
+// A watcher caught a thief, carried the dropped crate back and then stood beside it for good,
+// out of the way of the next carry: it walks back to its post and stands guard there.
+TEST(GuardTrees, AGuardWithoutAPathWalksBackToItsPostAfterCarryingAThingBack) {
+    World w;
+    HoldableObject* crate = MakeObject("Crate", {3, 0.25f, 3});
+    const Vector3 start = crate->GetTransform()->Position();
+    crate->GetTransform()->SetPosition({0, 0.25f, 1.5f});
+    GuardOptions o;
+    o.standing = true;
+    GuardRig g(w, Resources::Load<ExternalBehaviorTree>("Trees/Guard"), o);
+    int starts = 0;
+    g.mover->onMoveStart.Add([&] { ++starts; });
+    w.Frames(2);
+    ASSERT_TRUE(Runs<SetPath>(g));
+    EXPECT_EQ(starts, 1);  // at its post: it stands guard at once
+
+    ASSERT_TRUE(g.tree->SetVariableValue("ReturnObject", crate));
+    w.Seconds(1);
+    ASSERT_TRUE(g.holder->IsHolding());
+    EXPECT_TRUE(Runs<ReturnObject>(g));
+    // The test world has no navmesh: the guard is put where its agent heads.
+    EXPECT_LT(Vector2Extentions::Distance2D(g.agent->Destination(), start), 1e-4f);
+    g.root->GetTransform()->SetPosition({3, 0, 2});
+    w.Seconds(2);
+    ASSERT_FALSE(g.holder->IsHolding());
+    EXPECT_LT(glm::length(crate->GetTransform()->Position() - start), 1e-4f);
+
+    // Back on its patrol task, it heads for its post, not the spot of the put-down.
+    w.Frames(2);
+    ASSERT_TRUE(Runs<SetPath>(g));
+    EXPECT_LT(Vector2Extentions::Distance2D(g.agent->Destination(), {0, 0, 0}), 1e-4f);
+    EXPECT_EQ(starts, 1);
+    g.root->GetTransform()->SetPosition({0.2f, 0, 0.1f});
+    w.Frames(2);
+    EXPECT_EQ(starts, 2);
+    EXPECT_LT(
+        Vector2Extentions::Distance2D(g.agent->Destination(), g.root->GetTransform()->Position()),
+        1e-4f);
 }
