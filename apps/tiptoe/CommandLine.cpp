@@ -80,9 +80,19 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     app.add_option("--scene", o.scene, "scene asset to load");
     app.add_option("--input", o.inputScript, "replay an input timeline")->check(CLI::ExistingFile);
     auto* autoplay = app.add_option("--autoplay", o.autoplayMode,
-                                    "let a bot play: careful (the default) or careless")
+                                    "let a bot play: careful (the default), careless (the "
+                                    "shortest way) or straight (the stick straight at its goal)")
                          ->expected(0, 1)
-                         ->check(CLI::IsMember({"", "careful", "careless"}));
+                         ->check(CLI::IsMember({"", "careful", "careless", "straight"}));
+    app.add_option("--reaction", o.reaction,
+                   "seconds the bot waits before its first move in a level")
+        ->check(kFinite)
+        ->check(CLI::Range(0.0, 60.0))
+        ->needs(autoplay);
+    app.add_option("--autoplay-runs", o.autoplayRuns,
+                   "quit once the bot has played this many level runs")
+        ->check(CLI::Range(1, 1000000))
+        ->needs(autoplay);
     auto* shot = app.add_option("--screenshot", o.screenshot, "write a frame as PNG");
     auto* at = app.add_option("--at", o.screenshotFrame, "frame of the screenshot")
                    ->check(CLI::Range(1, 100000000));

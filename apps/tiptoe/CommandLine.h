@@ -19,7 +19,9 @@ struct Options {
     std::string scene = "Scenes/Main";
     std::string inputScript;
     bool autoplay = false;
-    std::string autoplayMode;  // "careless": the bot ignores the guards
+    std::string autoplayMode;  // "careless", "straight": the bot ignores the guards
+    double reaction = 0;       // seconds the bot waits before its first move in a level
+    int autoplayRuns = 0;      // quit after the bot has played this many level runs (0: never)
     std::string screenshot;
     int screenshotFrame = -1;
     bool traceEvents = false;

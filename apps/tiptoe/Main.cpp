@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
     }
     if (o.autoplay) {
         engine::SceneObject* bot = engine::SceneObject::Create("Autoplay");
-        bot->AddComponent<game::AutoplayBot>()->careless = o.autoplayMode == "careless";
+        auto* player = bot->AddComponent<game::AutoplayBot>();
+        player->style = *game::AutoplayBot::StyleNamed(o.autoplayMode);
+        player->reaction = static_cast<float>(o.reaction);
+        player->quitAfterRuns = o.autoplayRuns;
         engine::DontDestroyOnLoad(bot);
     }
     // A stored render scale (1 or a fraction such as 0.75) fixes it; without one the renderer

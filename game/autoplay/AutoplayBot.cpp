@@ -19,12 +19,14 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
-#include "game/level/GameController.h"
-#include "game/level/Level.h"
-#include "game/level/LevelController.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/Vector2Extentions.h"
 #include "game/guards/CharacterAI.h"
 #include "game/guards/FieldOfViewVisualization.h"
+#include "game/level/GameController.h"
+#include "game/level/Level.h"
+#include "game/level/LevelController.h"
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
@@ -40,6 +42,8 @@ using V2 = Vector2Extentions;
 
 constexpr float kCornerReached = 0.3f;
 constexpr float kRepathEvery = 0.5f;
+// Nearer its goal by this much counts as progress.
+constexpr float kProgressStep = 0.5f;
 
 engine::InputSystem& Input() {
     return engine::Runtime::Current()->Get<engine::InputSystem>();
@@ -164,17 +168,20 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     }
     const float dt = engine::Time::DeltaTime();
     repathIn_ -= dt;
+    if (roundFor_ > 0) roundFor_ -= dt;
     if (repathIn_ <= 0 || path_.empty()) {
         auto* nav = engine::Runtime::Current()->Find<engine::NavMeshWorld>();
-        path_ = nav && nav->IsLoaded() ? nav->FindPath(at, goal) : std::vector<Vector3>{};
+        const bool straight = style == Style::Straight && roundFor_ <= 0;
+        path_ =
+            !straight && nav && nav->IsLoaded() ? nav->FindPath(at, goal) : std::vector<Vector3>{};
         if (path_.empty()) path_ = {goal};
-        repathIn_ = kRepathEvery;
+        repathIn_ = straight ? 0 : kRepathEvery;
     }
     while (path_.size() > 1 && V2::Distance2D(at, path_.front()) < kCornerReached)
         path_.erase(path_.begin());
     Vector3 corner = path_.size() == 1 ? goal : path_.front();
     Vector3 d = V2::ToZeroY(corner - at);
-    const Vector3 away = careless ? Vector3{0, 0, 0} : Escape(at);
+    const Vector3 away = Careless() ? Vector3{0, 0, 0} : Escape(at);
     if (away != Vector3{0, 0, 0}) {
         Axes(away.x, away.z);
         return false;
@@ -182,12 +189,23 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     // Just outside a cone that the next step would enter: wait for it to turn away, but not
     // for ever (a watcher may stare at the only door).
     const Vector3 ahead = at + engine::math::Normalized(d) * 1.0f;
-    if (!careless && !Watched(at) && Watched(ahead) && waitedFor_ < patience_) {
+    if (!Careless() && !Watched(at) && Watched(ahead) && waitedFor_ < patience_) {
         waitedFor_ += dt;
+        wasWaiting_ = true;
         Axes(0, 0);
         return false;
     }
-    if (careless || !Watched(ahead)) waitedFor_ = 0;
+    if (Careless() || !Watched(ahead)) waitedFor_ = 0;
+    // The cone has turned away: a person takes a moment before going on, some more than others.
+    if (wasWaiting_) {
+        wasWaiting_ = false;
+        settleFor_ = std::uniform_real_distribution<float>(0, settle_)(choices_);
+    }
+    if (settleFor_ > 0) {
+        settleFor_ -= dt;
+        Axes(0, 0);
+        return false;
+    }
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
     // It sidesteps for a moment, twice to one side and then twice to the other: a door leaf
     // standing open may be on either.
@@ -195,6 +213,12 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     lastPos_ = at;
     if (stuckFor_ > 0.6f) {
         stuckFor_ = 0;
+        if (style == Style::Straight && roundFor_ <= 0) {
+            // Held against a wall: follow the way round it for a while, then straight again.
+            roundFor_ = 2.f;
+            path_.clear();
+            return false;
+        }
         sidestepFor_ = 0.5f;
         ++sidesteps_;
     }
@@ -237,11 +261,93 @@ Vector3 AutoplayBot::Escape(const Vector3& at) const {
     return {0, 0, 0};
 }
 
+std::optional<AutoplayBot::Style> AutoplayBot::StyleNamed(const std::string& name) {
+    if (name.empty() || name == "careful") return Style::Careful;
+    if (name == "careless") return Style::Shortest;
+    if (name == "straight") return Style::Straight;
+    return std::nullopt;
+}
+
+void AutoplayBot::ChooseVia(const Vector3& goal) {
+    viaFor_ = 0;
+    if (Careless()) return;
+    const Vector3 at =
+        GameController::Instance()->CurrentCharacterMover->GetTransform()->Position();
+    const Vector3 way = V2::ToZeroY(goal - at);
+    const float length = engine::math::Magnitude(way);
+    std::uniform_real_distribution<float> unit(0, 1);
+    // About half the legs go round one side or the other of the straight way; short ones never.
+    if (length < 3.f || unit(choices_) < 0.5f) return;
+    const Vector3 along = way / length;
+    const float side = unit(choices_) < 0.5f ? -1.f : 1.f;
+    const Vector3 via = at + way * (0.3f + 0.4f * unit(choices_)) +
+                        Vector3{-along.z, 0, along.x} * side * (1.f + 1.5f * unit(choices_));
+    auto* nav = engine::Runtime::Current()->Find<engine::NavMeshWorld>();
+    if (!nav || !nav->IsLoaded()) return;
+    const std::vector<Vector3> way_there = nav->FindPath(at, via);
+    // Only a point the bot can stand on: not inside a block or beyond a wall.
+    if (way_there.empty() || V2::Distance2D(way_there.back(), via) > 0.4f) return;
+    via_ = via;
+    viaFor_ = 6.f;
+}
+
+void AutoplayBot::TrackProgress(const Vector3& goal) {
+    const Vector3 at =
+        GameController::Instance()->CurrentCharacterMover->GetTransform()->Position();
+    const float distance = V2::Distance2D(at, goal);
+    const double now = engine::Time::TimeSinceStart();
+    if (goal_.Get() != progressGoal_ || distance < nearest_ - kProgressStep) {
+        progressGoal_ = goal_.Get();
+        nearest_ = distance;
+        progressAt_ = now;
+    }
+    if (now - progressAt_ > stallAfter && !reportedRuns_) ReportLevel("stalled");
+}
+
+void AutoplayBot::ListenToTheGame() {
+    EventManager* bus = EventManager::Instance();
+    if (!bus || bus == listened_.Get()) return;
+    listened_ = bus;
+    // Counted from the game's own events, whatever screen is up when they come.
+    bus->AddRawListener(
+        events::OnLoseLife, [this](const EventManager::Payload&) { ++livesLost_; }, this);
+    bus->AddRawListener(
+        events::OnContinue, [this](const EventManager::Payload&) { ++continues_; }, this);
+    bus->AddRawListener(
+        events::OnGameOver,
+        [this](const EventManager::Payload&) {
+            ++gameOvers_;
+            if (level_ && !reportedRuns_) ReportLevel("lost");
+        },
+        this);
+}
+
 void AutoplayBot::Face(const Vector3& goal) {
     engine::Transform* me = GameController::Instance()->CurrentCharacterMover->GetTransform();
     Vector3 d = engine::math::Normalized(V2::ToZeroY(goal - me->Position()));
     // A nudge turns the character without carrying it far.
     Axes(d.x * 0.12f, d.z * 0.12f);
+}
+
+bool AutoplayBot::Heading(HoldableObject* goal) {
+    const Vector3 at = goal->GetTransform()->Position();
+    if (goal_.Get() != goal) {
+        path_.clear();
+        ChooseVia(at);
+    }
+    goal_ = goal;
+    TrackProgress(at);
+    return GoingRound();
+}
+
+bool AutoplayBot::GoingRound() {
+    if (viaFor_ <= 0) return false;
+    viaFor_ -= engine::Time::DeltaTime();
+    if (WalkTo(via_, 0.5f) || viaFor_ <= 0) {
+        viaFor_ = 0;
+        path_.clear();
+    }
+    return true;
 }
 
 float AutoplayBot::DetourFactor(int objectIndex) const {
@@ -254,7 +360,7 @@ float AutoplayBot::DetourFactor(int objectIndex) const {
 void AutoplayBot::NewLevelRun() {
     GameController* gc = GameController::Instance();
     // The level of an unfinished run is gone by now: it was lost.
-    if (levelNumber_ > 0 && !reportedRuns_) ReportLevel(false);
+    if (levelNumber_ > 0 && !reportedRuns_) ReportLevel("lost");
     level_ = gc->LoadedLevel;
     // Templates are named after their number ("Level7"); the player's number can differ once
     // the levels cycle.
@@ -263,28 +369,39 @@ void AutoplayBot::NewLevelRun() {
     levelNumber_ = digits == std::string::npos ? LevelController::CurrentLevelIndex()
                                                : std::atoi(name.c_str() + digits);
     levelStarted_ = engine::Time::TimeSinceStart();
-    lastLives_ = gc->LivesCount();
-    livesLost_ = 0;
+    progressAt_ = levelStarted_;
+    progressGoal_ = nullptr;
+    livesLost_ = continues_ = gameOvers_ = 0;
     goal_ = nullptr;
+    viaFor_ = settleFor_ = roundFor_ = 0;
+    wasWaiting_ = false;
     reportedRuns_ = 0;
-    // The seed picks the bot's temper for every run: how much it prefers the nearest object
-    // and how long it waits for a cone to pass.
+    startIn_ = reaction;
+    // The seed picks the bot's temper for every run: how much it prefers the nearest object,
+    // how long it waits for a cone to pass and how long it lingers once it has.
     runSeed_ = choices_();
     preferNearest_ = std::uniform_real_distribution<float>(0.4f, 1)(choices_);
     patience_ = std::uniform_real_distribution<float>(3, 8)(choices_);
+    settle_ = std::uniform_real_distribution<float>(0, 0.8f)(choices_);
 }
 
-void AutoplayBot::ReportLevel(bool won) {
+void AutoplayBot::ReportLevel(const char* outcome) {
     const double seconds = engine::Time::TimeSinceStart() - levelStarted_;
+    const char* styleName = style == Style::Shortest   ? ", careless"
+                            : style == Style::Straight ? ", straight"
+                                                       : "";
     engine::Log::Info("Autoplay: level " + std::to_string(levelNumber_) + ", seed " +
-                      std::to_string(engine::Runtime::Current()->Options().seed) +
-                      (careless ? ", careless" : "") + (won ? ", won" : ", lost") +
-                      ", lives lost " + std::to_string(livesLost_) + ", " +
+                      std::to_string(engine::Runtime::Current()->Options().seed) + styleName +
+                      ", " + outcome + ", lives lost " + std::to_string(livesLost_) +
+                      ", continues " + std::to_string(continues_) + ", game overs " +
+                      std::to_string(gameOvers_) + ", " +
                       std::to_string(static_cast<int>(seconds)) + " s");
     reportedRuns_ = 1;
+    if (quitAfterRuns > 0 && ++reports_ >= quitAfterRuns) engine::Runtime::Current()->Quit();
 }
 
 void AutoplayBot::Update() {
+    ListenToTheGame();
     if (tapDown_) {
         Input().InjectPointer(engine::PointerAction::Up, tapAt_);
         tapDown_ = false;
@@ -294,7 +411,7 @@ void AutoplayBot::Update() {
     if (GameController* won = GameController::Instance();
         won && won->IsLevelLoaded && level_ && level_.Get() == won->LoadedLevel.Get() &&
         won->GameState == GameController::GameStateType::GameFinish && reportedRuns_ == 0)
-        ReportLevel(true);
+        ReportLevel("won");
     if (TapScreens()) return;
     // A screen over the level (a panel fading in, an advert): hands off until it can be tapped.
     if (ScreenUp()) return Axes(0, 0);
@@ -307,13 +424,15 @@ void AutoplayBot::Update() {
         seeded_ = true;
     }
     if (level_.Get() != gc->LoadedLevel.Get()) NewLevelRun();
-    const int lives = gc->LivesCount();
-    if (lives < lastLives_) livesLost_ += lastLives_ - lives;
-    lastLives_ = lives;
     if (gc->GameState == GameController::GameStateType::GameFinish) {
-        if (reportedRuns_ == 0) ReportLevel(true);
+        if (reportedRuns_ == 0) ReportLevel("won");
         Axes(0, 0);
         return;
+    }
+    if (startIn_ > 0) {
+        startIn_ -= engine::Time::DeltaTime();
+        progressAt_ = engine::Time::TimeSinceStart();
+        return Axes(0, 0);
     }
     Character* me = gc->CurrentCharacterMover->GetCharacter();
     Holder* holder = me->GetHolder();
@@ -327,9 +446,8 @@ void AutoplayBot::Update() {
     if (!holder->IsHolding()) {
         HoldableObject* object = ChooseObject();
         if (!object) return Axes(0, 0);
-        if (goal_.Get() != object) path_.clear();
-        goal_ = object;
         const Vector3 at = object->GetTransform()->Position();
+        if (Heading(object)) return;
         if (aroundFor_ > 0) {
             // Something stands between it and the object: come at it from the side.
             aroundFor_ -= engine::Time::DeltaTime();
@@ -357,9 +475,8 @@ void AutoplayBot::Update() {
     HoldableObject* carried = holder->HoldingObject();
     HoldableObject* place = ChoosePlace(carried);
     if (!place) return Axes(0, 0);
-    if (goal_.Get() != place) path_.clear();
-    goal_ = place;
     const Vector3 at = place->GetTransform()->Position();
+    if (Heading(place)) return;
     if (!WalkTo(at, putDownReach)) return;
     if (!IsOpenPlace(*gc, place)) return;
     Tap();
