@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Plays every level with the careful and the careless bot over seeds 1-5, each from a first
-start (the how-to card shows) and as a returning player, and writes the
-difficulty table docs/levels.md.
+"""Plays every level with the careful bot and two careless players, and writes the difficulty
+table docs/levels.md.
 
-A level is fair when the careful bot wins it with at least one seed, and needs care (from level
-4 on) when the careless bot, which walks the shortest way and ignores the guards, loses a life
-with every seed. `--check` exits 1 when a level is not.
+Each player plays each level over a sweep of reaction delays (how long it waits before its first
+move), each delay with its own seed, from a first start (the how-to card shows) and as a
+returning player. The careless players are the shortest-way bot, which walks the navmesh's
+shortest way, and the straight-line player, which holds the stick straight at its target; both
+ignore the guards. A level is fair when the careful bot wins at least 80 % of its runs, and
+needs care (from level 4 on) when each careless player loses a life in at least 80 % of its
+runs. A run that makes no progress for 30 s is a stall, a fault in any level. `--check` exits 1
+on any fault.
 
     tools/levels/difficulty.py [--tiptoe build/apps/tiptoe] [--levels 9-30] [--check] [--out FILE]
 """
@@ -14,6 +18,7 @@ import concurrent.futures
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,9 +26,17 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
-from layouts import LEVELS  # noqa: E402
+from layouts import LEVELS, chapter_of  # noqa: E402
 
-LINE = re.compile(r"Autoplay: level (\d+), seed (\d+), (?:careless, )?(won|lost), lives lost (\d+), (\d+) s")
+LINE = re.compile(r"Autoplay: level (\d+), seed (\d+), (?:careless, |straight, )?(won|lost|stalled), "
+                  r"lives lost (\d+), continues (\d+), game overs (\d+), (\d+) s")
+PLAYERS = {"careful": [], "careless": ["careless"], "straight": ["straight"]}
+CARELESS = ("careless", "straight")
+# A first start shows the how-to card before the level runs; a returning player has seen it.
+# The two start the level's clock on different frames, so a level is played both ways.
+STARTS = {"first": [], "returning": ["--pref", "TutorialWasShown=1"]}
+WIN_RATE = 0.8
+LOSS_RATE = 0.8
 
 
 def parse_levels(text):
@@ -34,23 +47,24 @@ def parse_levels(text):
     return out
 
 
-# A first start shows the how-to card before the level runs; a returning player has seen it.
-# The two start the level's clock on different frames, so a level is played both ways.
-STARTS = {"first": [], "returning": ["--pref", "TutorialWasShown=1"]}
+def sweep(count, longest):
+    """`count` reaction delays from 0 to `longest` seconds, evenly spaced."""
+    return [round(longest * i / (count - 1), 2) for i in range(count)] if count > 1 else [0.0]
 
 
-def play(tiptoe, assets, level, seed, careless, frames, start):
+def play(tiptoe, assets, level, seed, player, delay, frames, start):
     with tempfile.TemporaryDirectory() as data:
         cmd = [tiptoe, "--headless", "--frames", str(frames), "--seed", str(seed),
                "--data-dir", data, "--assets", assets, "--pref", f"LevelIndex={level}",
-               *STARTS[start], "--autoplay"]
-        if careless:
-            cmd.append("careless")
-        run = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+               *STARTS[start], "--autoplay", *PLAYERS[player], "--reaction", str(delay),
+               "--autoplay-runs", "1"]
+        run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
     for m in LINE.finditer(run.stdout):
         if int(m.group(1)) == level:
-            return {"won": m.group(3) == "won", "lives": int(m.group(4)), "seconds": int(m.group(5))}
-    return {"won": False, "lives": None, "seconds": None}  # still playing when the run ended
+            return {"outcome": m.group(3), "lives": int(m.group(4)), "continues": int(m.group(5)),
+                    "game_overs": int(m.group(6)), "seconds": int(m.group(7))}
+    # Still playing when the frames ran out: neither won nor lost.
+    return {"outcome": "unfinished", "lives": None, "continues": 0, "game_overs": 0, "seconds": None}
 
 
 def describe(assets, level):
@@ -61,72 +75,157 @@ def describe(assets, level):
     return guards, steps
 
 
+def ranks(values):
+    order = sorted(range(len(values)), key=lambda i: values[i])
+    out = [0.0] * len(values)
+    i = 0
+    while i < len(order):
+        j = i
+        while j + 1 < len(order) and values[order[j + 1]] == values[order[i]]:
+            j += 1
+        for k in range(i, j + 1):
+            out[order[k]] = (i + j) / 2 + 1
+        i = j + 1
+    return out
+
+
+def spearman(xs, ys):
+    """Rank correlation of two equally long lists; None when either is constant."""
+    if len(xs) < 3:
+        return None
+    rx, ry = ranks(xs), ranks(ys)
+    mx, my = statistics.mean(rx), statistics.mean(ry)
+    sxy = sum((a - mx) * (b - my) for a, b in zip(rx, ry))
+    sx = sum((a - mx) ** 2 for a in rx) ** 0.5
+    sy = sum((b - my) ** 2 for b in ry) ** 0.5
+    return sxy / (sx * sy) if sx and sy else None
+
+
+def summarise(level, runs, assets):
+    careful = runs["careful"]
+    wins = [r for r in careful if r["outcome"] == "won"]
+    times = [r["seconds"] for r in wins]
+    loss = {p: sum(1 for r in runs[p] if r["lives"]) for p in CARELESS}
+    guards, steps = describe(assets, level)
+    info = LEVELS.get(level, {})
+    row = {
+        "level": level, "name": info.get("name", ""), "idea": info.get("idea", ""),
+        "chapter": chapter_of(level), "guards": guards, "steps": steps,
+        "win_rate": len(wins) / len(careful), "wins": len(wins), "runs": len(careful),
+        "mean": statistics.mean(times) if times else None,
+        "spread": statistics.pstdev(times) if len(times) > 1 else 0.0,
+        "loss_rate": {p: loss[p] / len(runs[p]) for p in CARELESS},
+        "careless_loss_rate": sum(loss.values()) / sum(len(runs[p]) for p in CARELESS),
+        "game_overs": {p: sum(r["game_overs"] for r in runs[p]) for p in PLAYERS},
+        "stalls": {p: sum(1 for r in runs[p] if r["outcome"] == "stalled") for p in PLAYERS},
+    }
+    faults = []
+    if row["win_rate"] < WIN_RATE:
+        faults.append(f"level {level}: the careful bot wins {len(wins)} of {len(careful)} runs")
+    if level >= 4:
+        for p in CARELESS:
+            if row["loss_rate"][p] < LOSS_RATE:
+                faults.append(f"level {level}: the {p} player loses a life in only "
+                              f"{loss[p]} of {len(runs[p])} runs")
+    for p, n in row["stalls"].items():
+        if n:
+            faults.append(f"level {level}: {n} {p} runs stalled (no progress for 30 s)")
+    return row, faults
+
+
+def table(rows):
+    head = ("| level | name | idea | chapter | guards | steps | careful wins | careful time "
+            "(mean ± spread) | careless loses a life (shortest / straight) | game overs "
+            "(careful / shortest / straight) |\n|---|---|---|---|---|---|---|---|---|---|\n")
+    lines = []
+    for r in rows:
+        time = f"{r['mean']:.1f} ± {r['spread']:.1f} s" if r["mean"] is not None else "–"
+        lines.append("| {} | {} | {} | {} | {} | {} | {} | {} | {} / {} | {} / {} / {} |".format(
+            r["level"], r["name"], r["idea"], r["chapter"], r["guards"], r["steps"],
+            f"{r['wins']}/{r['runs']}", time,
+            f"{round(100 * r['loss_rate']['careless'])} %", f"{round(100 * r['loss_rate']['straight'])} %",
+            r["game_overs"]["careful"], r["game_overs"]["careless"], r["game_overs"]["straight"]))
+    return head + "\n".join(lines) + "\n"
+
+
+def curve(rows):
+    """Rank correlations of the level number with careful time and careless loss rate, over
+    all levels measured and within each chapter (level order inside it)."""
+    timed = [r for r in rows if r["mean"] is not None]
+    out = {"time": spearman([r["level"] for r in timed], [r["mean"] for r in timed]),
+           "loss": spearman([r["level"] for r in rows], [r["careless_loss_rate"] for r in rows]),
+           "chapters": {}}
+    for chapter in dict.fromkeys(r["chapter"] for r in rows):
+        mine = [r for r in timed if r["chapter"] == chapter]
+        out["chapters"][chapter] = spearman([r["level"] for r in mine], [r["mean"] for r in mine])
+    return out
+
+
+def fmt(x):
+    return "–" if x is None else f"{x:.2f}"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--tiptoe", default=os.path.join(ROOT, "build", "apps", "tiptoe"))
     ap.add_argument("--assets", default=os.path.join(ROOT, "assets"))
-    ap.add_argument("--levels", default="1-30")
-    ap.add_argument("--seeds", default="1-5")
+    ap.add_argument("--levels", default=f"1-{max(LEVELS)}")
+    ap.add_argument("--delays", type=int, default=8, help="how many reaction delays, 0 to --longest s")
+    ap.add_argument("--longest", type=float, default=4.0)
     ap.add_argument("--frames", type=int, default=7200)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "levels.md"))
     ap.add_argument("--starts", default="first,returning",
                     help="comma list of first (the how-to card shows) and returning")
-    ap.add_argument("--check", action="store_true", help="exit 1 when a level is trivial or impossible")
+    ap.add_argument("--check", action="store_true", help="exit 1 on any fault")
     args = ap.parse_args()
-    levels, seeds = parse_levels(args.levels), parse_levels(args.seeds)
+    levels = parse_levels(args.levels)
     starts = args.starts.split(",")
     for start in starts:
         if start not in STARTS:
             ap.error(f"--starts: unknown start '{start}' (first, returning)")
-    runs = [(seed, start) for start in starts for seed in seeds]
+    delays = sweep(args.delays, args.longest)
+    # Each delay plays with its own seed, so the careful bot's choices vary with it.
+    runs = [(i + 1, delay, start) for start in starts for i, delay in enumerate(delays)]
 
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for level in levels:
-            for seed, start in runs:
-                for careless in (False, True):
-                    jobs[(level, seed, start, careless)] = pool.submit(
-                        play, args.tiptoe, args.assets, level, seed, careless, args.frames, start)
+            for player in PLAYERS:
+                for seed, delay, start in runs:
+                    jobs[(level, player, seed, start)] = pool.submit(
+                        play, args.tiptoe, args.assets, level, seed, player, delay, args.frames, start)
     results = {k: f.result() for k, f in jobs.items()}
 
     rows, faults = [], []
     for level in levels:
-        careful = [results[(level, s, st, False)] for s, st in runs]
-        careless = [results[(level, s, st, True)] for s, st in runs]
-        wins = [r for r in careful if r["won"]]
-        best = min(wins, key=lambda r: (r["seconds"], r["lives"])) if wins else None
-        # A careless run still going at the end proves nothing either way.
-        careless_lives = [r["lives"] for r in careless if r["lives"] is not None]
-        unfinished = len(careless) - len(careless_lives)
-        guards, steps = describe(args.assets, level)
-        info = LEVELS.get(level, {})
-        rows.append("| {} | {} | {} | {} | {} | {}/{} | {} | {} | {}–{} |".format(
-            level, info.get("name", ""), info.get("idea", ""), guards, steps, len(wins), len(runs),
-            f"{best['seconds']} s" if best else "–", best["lives"] if best else "–",
-            min(careless_lives, default="?"), max(careless_lives, default="?")))
-        if not wins:
-            faults.append(f"level {level}: the careful bot never wins")
-        if level >= 4 and unfinished:
-            faults.append(f"level {level}: the careless bot did not finish {unfinished} of its runs")
-        elif level >= 4 and min(careless_lives) == 0:
-            faults.append(f"level {level}: the careless bot gets through without losing a life")
+        per_player = {p: [results[(level, p, s, st)] for s, _, st in runs] for p in PLAYERS}
+        row, found = summarise(level, per_player, args.assets)
+        rows.append(row)
+        faults += found
+    c = curve(rows)
+    chapters = ", ".join(f"{k} {fmt(v)}" for k, v in c["chapters"].items())
 
-    seeds_text = f"{seeds[0]}–{seeds[-1]}" if len(seeds) > 1 else str(seeds[0])
     with open(args.out, "w") as f:
         f.write("# Levels\n\n")
-        f.write("Made by `tools/levels/difficulty.py` (both bots, seeds " + seeds_text + ", each "
-                f"from a {' and a '.join(starts)} start, {args.frames} frames a run); remake it "
-                "after any change to a level or a guard.\n")
-        f.write("The careful bot (`--autoplay`) waits out view cones and runs from a chase; the "
-                "careless one (`--autoplay careless`) walks the shortest way and ignores the guards.\n\n")
-        f.write("| level | name | introduces | guards | steps | careful wins | careful best time | "
-                "lives lost in it | careless lives lost |\n")
-        f.write("|---|---|---|---|---|---|---|---|---|\n")
-        f.write("\n".join(rows) + "\n")
-    print("\n".join(rows))
+        f.write(f"Made by `tools/levels/difficulty.py`: each level played by three players, each over "
+                f"{len(delays)} reaction delays of {delays[0]}–{delays[-1]} s (each with its own seed) "
+                f"from a {' and a '.join(starts)} start, {len(runs)} runs a player, at most "
+                f"{args.frames} frames a run. Remake it after any change to a level or a guard.\n\n")
+        f.write("The careful bot (`--autoplay`) waits out view cones and runs from a chase; its seed "
+                "picks the order of the objects, a way round to one side and how long it waits. The "
+                "careless players ignore the guards: the shortest-way bot (`--autoplay careless`) walks "
+                "the navmesh's shortest way, the straight-line player (`--autoplay straight`) holds the "
+                "stick straight at its target and only steps round what blocks it. Careful time is that "
+                "of its won runs, reaction delay included.\n\n")
+        f.write(table(rows))
+        f.write(f"\nRank correlation with the level number: careful time {fmt(c['time'])}, careless "
+                f"loss rate {fmt(c['loss'])}; careful time within each chapter: {chapters}.\n")
+    print(table(rows))
+    print(f"rank correlation: time {fmt(c['time'])}, loss {fmt(c['loss'])}; chapters: {chapters}")
     for fault in faults:
         print(fault, file=sys.stderr)
+    print(f"{len(faults)} faults", file=sys.stderr)
     return 1 if args.check and faults else 0
 
 
