@@ -103,6 +103,24 @@ def placed(template, name, x, z, rot=0, **extra):
     return node
 
 
+def patrol(points, options):
+    """The overrides of a patrol of two or more points: back and forth (turning at both ends)
+    or, with `loop`, round and round; `waits` names the points (from 0) where it stands a while."""
+    if len(points) == 2 and not options:
+        return {}  # the templates' own: back and forth, a turn at each end
+    loop = options.get("loop", False)
+    events = {} if loop else {0: "TurnAtEnd", len(points) - 1: "TurnAtEnd"}
+    for k in options.get("waits", []):
+        events[k] = "WaitHere"
+    out = {"patrol.splineEvents": [{"nodeIndex": k, "nodeSettings": "@Patrols/" + v}
+                                   for k, v in sorted(events.items())]}
+    if loop:
+        out["move.loopType"] = "loop"
+    if len(points) > 2:
+        out["move.pathType"] = "linear"  # a curve through the corners could cut a wall's
+    return out
+
+
 def build(number, layout):
     chapter = CHAPTERS[layout["chapter"]]
     w, d = layout["size"]
@@ -122,17 +140,22 @@ def build(number, layout):
     for i, guard in enumerate(layout.get("guards", [])):
         kind, points = guard[0], guard[1]
         rot = guard[2] if len(guard) > 2 else 0
+        options = guard[3] if len(guard) > 3 else {}
         name = f"{kind}{i + 1}"
-        if kind == "Watcher":
+        if kind in ("Watcher", "Camera"):
             x, z = points
-            children.append(placed("Guards/Watcher", name, x, z, rot, overrides=dict(sight)))
+            overrides = dict(sight)
+            if "turns" in options:
+                overrides["patrol.splineEvents"] = [{"nodeIndex": 0, "nodeSettings": "@Patrols/" + options["turns"]}]
+            children.append(placed("Guards/" + kind, name, x, z, rot, overrides=overrides))
             continue
         path_id = f"path{i + 1}"
         children.append({"name": path_id, "id": path_id, "components": [{"type": "PathManager"}],
                          "children": [{"name": f"P{k}", "transform": {"position": [px, 0, pz]}}
                                       for k, (px, pz) in enumerate(points)]})
         x, z = points[0]
-        children.append(placed("Guards/" + kind, name, x, z, rot, overrides={"move.pathContainer": "#" + path_id, **sight}))
+        children.append(placed("Guards/" + kind, name, x, z, rot,
+                               overrides={"move.pathContainer": "#" + path_id, **sight, **patrol(points, options)}))
     px, pz = layout["player"]
     children.append(placed("Characters/Player", "Player", px, pz))
     counts = {}

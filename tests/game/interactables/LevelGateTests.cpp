@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <glm/geometric.hpp>
 
 #include "../LevelGame.h"
@@ -23,41 +27,50 @@ float ShortOfGoal(const NavMeshWorld& nav, Vector3 from, Vector3 to) {
 }
 }  // namespace
 
-// The vault gate of level 26 is the only way into the vault: nobody finds a way in while it is
-// shut, and once the first object sits in its place the gate opens and the way leads in.
-TEST(LevelGate, TheVaultGateOpensAWayOnceItsPlaceIsFilled) {
-    LevelGame g(26);
-    Door* gate = nullptr;
-    for (Door* d : FindObjectsOfType<Door>())
-        if (d->activator) gate = d;
-    ASSERT_TRUE(gate && g.Player());
-    HoldableObject* place = gate->activator->activationObjects.at(0).Get();
-    HoldableObject* crate = nullptr;
-    HoldableObject* behind = nullptr;  // the object of the next step, in the vault
-    for (HoldableObject* o : FindObjectsOfType<HoldableObject>()) {
-        if (o->IsMission()) continue;
-        (o->holdableType == place->holdableType ? crate : behind) = o;
+// In every level with a gate, the gate is the only way through its wall: nobody finds a way
+// past it while it is shut, and once the places its plate follows are filled it opens and the
+// way leads through.
+TEST(LevelGate, EveryGateOpensAWayOnceItsPlacesAreFilled) {
+    for (int level : {16, 27, 39, 41, 49, 50}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        LevelGame g(level);
+        Door* gate = nullptr;
+        for (Door* d : FindObjectsOfType<Door>())
+            if (d->activator) gate = d;
+        ASSERT_TRUE(gate && g.Player());
+        auto* nav = Runtime::Current()->Find<NavMeshWorld>();
+        ASSERT_TRUE(nav && nav->IsLoaded());
+
+        // Two metres past the gate, on the side away from the player's start.
+        const Vector3 at = gate->GetTransform()->Position();
+        const Vector3 start = g.Player()->GetTransform()->Position();
+        Vector3 forward = gate->GetTransform()->Forward();
+        if (glm::dot(start - at, forward) > 0) forward = -forward;
+        const Vector3 inside = at + forward * 2.f;
+
+        g.Seconds(0.2f);
+        ASSERT_TRUE(nav->FinishTileUpdates());
+        EXPECT_TRUE(gate->IsHeldShut());
+        EXPECT_GT(ShortOfGoal(*nav, start, inside), 1.f) << "no way through while the gate is shut";
+
+        // Each place the plate follows gets an object of its kind.
+        std::vector<HoldableObject*> loose;
+        for (HoldableObject* o : FindObjectsOfType<HoldableObject>())
+            if (!o->IsMission()) loose.push_back(o);
+        for (const auto& ref : gate->activator->activationObjects) {
+            HoldableObject* place = ref.Get();
+            ASSERT_TRUE(place);
+            auto fits = std::find_if(loose.begin(), loose.end(), [&](HoldableObject* o) {
+                return o->holdableType == place->holdableType;
+            });
+            ASSERT_NE(fits, loose.end());
+            place->SetInstalledObject(*fits);
+            loose.erase(fits);
+        }
+        g.Seconds(0.2f);
+        ASSERT_TRUE(nav->FinishTileUpdates());
+        EXPECT_FALSE(gate->IsHeldShut());
+        EXPECT_TRUE(gate->IsCanOpen.IsAllow());
+        EXPECT_LT(ShortOfGoal(*nav, start, inside), 0.3f) << "the open gate leads through";
     }
-    ASSERT_TRUE(crate && behind);
-    auto* nav = Runtime::Current()->Find<NavMeshWorld>();
-    ASSERT_TRUE(nav && nav->IsLoaded());
-
-    // Two metres past the gate, on the side of the object behind it.
-    const Vector3 at = gate->GetTransform()->Position();
-    Vector3 forward = gate->GetTransform()->Forward();
-    if (glm::dot(behind->GetTransform()->Position() - at, forward) < 0) forward = -forward;
-    const Vector3 inside = at + forward * 2.f;
-    const Vector3 start = g.Player()->GetTransform()->Position();
-
-    g.Seconds(0.2f);
-    ASSERT_TRUE(nav->FinishTileUpdates());
-    EXPECT_TRUE(gate->IsHeldShut());
-    EXPECT_GT(ShortOfGoal(*nav, start, inside), 1.f) << "no way in while the gate is shut";
-
-    place->SetInstalledObject(crate);
-    g.Seconds(0.2f);
-    ASSERT_TRUE(nav->FinishTileUpdates());
-    EXPECT_FALSE(gate->IsHeldShut());
-    EXPECT_TRUE(gate->IsCanOpen.IsAllow());
-    EXPECT_LT(ShortOfGoal(*nav, start, inside), 0.3f) << "the open gate leads in";
 }
