@@ -285,8 +285,9 @@ void AutoplayBot::ChooseVia(const Vector3& goal) {
     auto* nav = engine::Runtime::Current()->Find<engine::NavMeshWorld>();
     if (!nav || !nav->IsLoaded()) return;
     const std::vector<Vector3> way_there = nav->FindPath(at, via);
-    // Only a point the bot can stand on: not inside a block or beyond a wall.
-    if (way_there.empty() || V2::Distance2D(way_there.back(), via) > 0.4f) return;
+    // Only a point the bot can stand on (not inside a block or beyond a wall) and no guard
+    // looks at just now.
+    if (way_there.empty() || V2::Distance2D(way_there.back(), via) > 0.4f || Watched(via)) return;
     via_ = via;
     viaFor_ = 6.f;
 }
