@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 
 bool ReadBotResult(const std::string& output, int level, BotRun& run) {
     static const std::regex line(
-        R"(Autoplay: level (\d+), seed (\d+), (?:careless, )?(won|lost), lives lost (\d+), (\d+) s)");
+        R"(Autoplay: level (\d+), seed (\d+), (?:careless, |straight, )?(won|lost|stalled), lives lost (\d+), continues \d+, game overs \d+, (\d+) s)");
     for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
          it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         if (std::stoi(m[1]) != level) continue;
+        // A stalled run is as good as lost: the level was not won.
         run.state = m[3] == "won" ? BotRun::State::Won : BotRun::State::Lost;
         run.livesLost = std::stoi(m[4]);
         run.seconds = std::stoi(m[5]);

@@ -99,12 +99,20 @@ TEST(BotRuns, BothBotsPlayTheOpenLevelInTheBackground) {
 
 TEST(BotRuns, TheResultLineIsReadForItsLevelOnly) {
     BotRun run;
-    EXPECT_FALSE(ReadBotResult("Autoplay: level 2, seed 1, won, lives lost 0, 12 s\n", 3, run));
-    ASSERT_TRUE(ReadBotResult("x\nAutoplay: level 3, seed 4, careless, lost, lives lost 3, 40 s\n",
-                              3, run));
+    EXPECT_FALSE(ReadBotResult(
+        "Autoplay: level 2, seed 1, won, lives lost 0, continues 0, game overs 0, 12 s\n", 3, run));
+    ASSERT_TRUE(
+        ReadBotResult("x\nAutoplay: level 3, seed 4, careless, lost, lives lost 4, "
+                      "continues 1, game overs 1, 40 s\n",
+                      3, run));
     EXPECT_EQ(run.state, BotRun::State::Lost);
-    EXPECT_EQ(run.livesLost, 3);
+    EXPECT_EQ(run.livesLost, 4);
     EXPECT_EQ(run.seconds, 40);
+    ASSERT_TRUE(
+        ReadBotResult("Autoplay: level 3, seed 2, straight, stalled, lives lost 1, "
+                      "continues 0, game overs 0, 31 s\n",
+                      3, run));
+    EXPECT_EQ(run.state, BotRun::State::Lost);
 }
 
 }  // namespace
