@@ -67,18 +67,23 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     Options o;
     CLI::App app{"Tiptoe: carry things past the guards."};
     app.add_flag("--headless", o.headless, "run without a window, as fast as possible");
-    app.add_option("--frames", o.frames, "number of frames to run")
-        ->check(CLI::Range(0, 100000000));
-    app.add_option("--dt", o.dt, "seconds per frame in headless runs")
-        ->check(kFinite)
-        ->check(CLI::Range(0.0001, 1.0));
-    app.add_option("--seed", o.seed, "seed of the random source");
-    app.add_option("--data-dir", o.dataDir, "folder of the settings database");
+    auto* frames = app.add_option("--frames", o.frames, "number of frames to run")
+                       ->check(CLI::Range(0, 100000000));
+    auto* dt = app.add_option("--dt", o.dt, "seconds per frame: headless runs, or a window run stepped at a fixed rate")
+                   ->check(kFinite)
+                   ->check(CLI::Range(0.0001, 1.0));
+    auto* seed = app.add_option("--seed", o.seed, "seed of the random source");
+    auto* dataDir = app.add_option("--data-dir", o.dataDir, "folder of the settings database");
     app.add_option("--assets", o.assetsDir, "resources root")->check(CLI::ExistingDirectory);
     std::vector<std::string> prefs;
     app.add_option("--pref", prefs, "preset a stored setting, KEY=VALUE")->allow_extra_args(false);
     app.add_option("--scene", o.scene, "scene asset to load");
-    app.add_option("--input", o.inputScript, "replay an input timeline")->check(CLI::ExistingFile);
+    app.add_option("--input", o.inputScript,
+                   "replay an input timeline (a recorded run also brings its seed, level, window "
+                   "size, settings and frame times)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--record", o.recordFile,
+                   "write this run's input, with what a replay needs, as an input timeline");
     auto* autoplay = app.add_option("--autoplay", o.autoplayMode,
                                     "let a bot play: careful (the default), careless (the "
                                     "shortest way) or straight (the stick straight at its goal)")
@@ -99,8 +104,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     shot->needs(at);
     at->needs(shot);
     app.add_flag("--trace-events", o.traceEvents, "print EVENT <name> for every bus event");
+    app.add_flag("--trace-frames", o.traceFrames,
+                 "with --trace-events, end each line with the frame: EVENT <name> at frame N");
     std::string windowSize;
-    app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    auto* window = app.add_option(
+        "--window", windowSize,
+        "window size in pixels, WIDTHxHEIGHT (default 540x960); headless runs lay out at it");
     app.add_flag(
         "--stats", o.stats,
         "print frames/s, simulation and rendering time, draws and triangles once a second");
@@ -117,6 +126,11 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
         return std::nullopt;
     }
     o.autoplay = autoplay->count() > 0;
+    o.seedGiven = seed->count() > 0;
+    o.windowGiven = window->count() > 0;
+    o.framesGiven = frames->count() > 0;
+    o.dataDirGiven = dataDir->count() > 0;
+    o.dtGiven = dt->count() > 0;
     for (const std::string& p : prefs) {
         size_t eq = p.find('=');
         if (eq == std::string::npos || eq == 0) {

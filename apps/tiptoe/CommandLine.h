@@ -25,9 +25,14 @@ struct Options {
     std::string screenshot;
     int screenshotFrame = -1;
     bool traceEvents = false;
+    bool traceFrames = false;
     int windowWidth = 540;
     int windowHeight = 960;
     bool stats = false;
+    std::string recordFile;
+    // Which options were given, so that a recorded run's own settings fill in the rest.
+    bool seedGiven = false, windowGiven = false, framesGiven = false, dataDirGiven = false,
+         dtGiven = false;
 };
 
 // Parses argv. On --help prints the usage and returns exit code 0 in `exitCode`; on a bad

@@ -2,14 +2,19 @@
 // prints the game's log; otherwise it opens a portrait window (or, in a browser, the page's
 // canvas) and plays.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/tiptoe/CommandLine.h"
 #include "apps/tiptoe/FrameStatsReport.h"
+#include "apps/tiptoe/RunRecording.h"
 #include "apps/tiptoe/StatsOverlay.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Clock.h"
@@ -21,6 +26,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/InputTimeline.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UISystem.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/EventManager.h"
 
@@ -59,11 +65,20 @@ struct Session {
     std::unique_ptr<tiptoe::FrameStatsReport> stats;
     bool shotWritten = false;
     int frame = 0;
+    // A replay's recorded frame times, and the run being recorded (--record).
+    std::vector<float> recordedTimes;
+    std::optional<engine::InputTimeline::Run> recordedRun;
 
     bool Frame() {
         if ((o.frames >= 0 && frame >= o.frames) || runtime->QuitRequested()) return false;
         const std::uint64_t start = engine::Clock::Ticks();
-        runtime->Step(o.headless ? static_cast<float>(o.dt) : RealDelta());
+        // A replay steps by the recorded frame times, window or not: the same frames follow.
+        // A window run steps by the clock unless --dt fixes it (a scripted run in a window).
+        const float dt = frame < static_cast<int>(recordedTimes.size()) ? recordedTimes[frame]
+                         : o.headless || o.dtGiven                      ? static_cast<float>(o.dt)
+                                                                        : RealDelta();
+        if (recordedRun) recordedRun->frameTimes.push_back(dt);
+        runtime->Step(dt);
         stats->Frame(engine::Clock::SecondsBetween(start, engine::Clock::Ticks()), o.stats);
         ++frame;
         return !(!o.screenshot.empty() && o.headless && frame >= o.screenshotFrame && shotWritten);
@@ -72,6 +87,16 @@ struct Session {
     int Finish() {
         if (o.stats) stats->Print();
         std::fflush(stdout);
+        if (recordedRun) {
+            engine::InputTimeline recording = runtime->Get<engine::InputSystem>().TakeRecording();
+            recording.SetRun(std::move(*recordedRun));
+            recordedRun.reset();
+            try {
+                recording.Save(o.recordFile);
+            } catch (const engine::AssetError& e) {
+                return Fail(e.what());
+            }
+        }
         if (!o.screenshot.empty() && !shotWritten)
             return Fail("no screenshot written to " + o.screenshot + " (did the run reach frame " +
                         std::to_string(o.screenshotFrame) + "?)");
@@ -85,28 +110,50 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     auto parsed = tiptoe::ParseCommandLine(argc, argv, exitCode);
     if (!parsed) return exitCode;
+    // A recorded run brings what it was played with; the command line still has the last word.
+    std::optional<engine::InputTimeline> timeline;
+    if (!parsed->inputScript.empty()) {
+        try {
+            timeline = engine::InputTimeline::Load(parsed->inputScript);
+        } catch (const engine::AssetError& e) {
+            return Fail(e.what());
+        }
+        if (timeline->GetRun()) tiptoe::TakeRecordedRun(*timeline->GetRun(), *parsed);
+    }
     auto session = std::make_shared<Session>();
     session->o = *parsed;
     const tiptoe::Options& o = session->o;
+    // Told now rather than after a long session: the recording is written when the run ends.
+    if (!o.recordFile.empty() && !std::ofstream(o.recordFile, std::ios::app))
+        return Fail("--record: cannot write " + o.recordFile, 2);
+    if (timeline && timeline->GetRun() && !o.dtGiven)
+        session->recordedTimes = timeline->GetRun()->frameTimes;
     // Headless runs print the game's log word for word: no sound device, and no line about it.
     if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     game::EventManager::traceEvents = o.traceEvents;
+    game::EventManager::traceFrames = o.traceFrames;
     session->runtime = std::make_unique<engine::Runtime>(
         engine::RuntimeOptions{.assetsDir = o.assetsDir, .dataDir = o.dataDir, .seed = o.seed});
     engine::Runtime& runtime = *session->runtime;
+    if (timeline && timeline->GetRun())
+        tiptoe::PresetRecordedSettings(*timeline->GetRun(), runtime.GetPrefs());
     for (const auto& [key, value] : o.prefs) PresetPref(runtime.GetPrefs(), key, value);
 
     auto& input = runtime.Get<engine::InputSystem>();
-    if (!o.inputScript.empty()) {
-        try {
-            input.Play(engine::InputTimeline::Load(o.inputScript));
-        } catch (const engine::AssetError& e) {
-            return Fail(e.what());
+    if (timeline) {
+        if (const auto& run = timeline->GetRun(); run && run->safeArea) {
+            const auto& a = *run->safeArea;
+            runtime.Get<engine::UISystem>().SetSafeAreaInsets(
+                {.left = a[0], .right = a[2], .top = a[1], .bottom = a[3]});
         }
+        input.Play(std::move(*timeline));
     }
     // A window to play in, or a hidden one to draw screenshots with.
     auto& renderer = runtime.Get<engine::Renderer>();
+    // Without a window the game still lays out and frames for the window it stands for.
+    renderer.SetViewSize(o.windowWidth, o.windowHeight);
+    input.SetScreenSize({float(o.windowWidth), float(o.windowHeight)});
     const bool wantPixels = !o.headless || !o.screenshot.empty();
     if (wantPixels && !renderer.OpenWindow(
                           {.width = o.windowWidth, .height = o.windowHeight, .hidden = o.headless}))
@@ -117,6 +164,15 @@ int main(int argc, char** argv) {
         renderer.RequestScreenshot(o.screenshot, o.screenshotFrame,
                                    [s = session.get()](bool ok) { s->shotWritten = ok; });
 
+    std::optional<engine::InputTimeline::Run>& recordedRun = session->recordedRun;
+    if (!o.recordFile.empty()) {
+        recordedRun = tiptoe::DescribeRun(o, runtime.GetPrefs());
+        if (auto* ui = runtime.Find<engine::UISystem>(); ui && std::getenv("TIPTOE_SAFE_AREA")) {
+            const engine::SafeAreaInsets in = ui->Insets();
+            recordedRun->safeArea = std::array<float, 4>{in.left, in.top, in.right, in.bottom};
+        }
+        input.StartRecording();
+    }
     try {
         runtime.LoadSceneNow(o.scene);
     } catch (const engine::AssetError& e) {

@@ -12,6 +12,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UISystem.h"
 
 namespace engine::ads {
 
@@ -70,7 +71,14 @@ void AdsController::Awake() {
 }
 
 void AdsController::Start() {
+    KeepBannerBand();
     BeginIfSettled();
+}
+
+// Screens and the camera keep clear of the banner's place for as long as banners are shown
+// at all, not only while one is on screen: nothing moves when the first one loads.
+void AdsController::KeepBannerBand() {
+    if (Runtime* rt = Runtime::Current()) rt->Get<UISystem>().ReserveBanner(!adsDisabled && !noAds);
 }
 
 std::vector<IAdsProvider*> AdsController::Providers() const {
@@ -91,6 +99,7 @@ void AdsController::BeginIfSettled() {
 }
 
 void AdsController::Update() {
+    KeepBannerBand();
     if (!ready) {
         waited_ += Time::UnscaledDeltaTime();
         BeginIfSettled();
@@ -107,6 +116,8 @@ void AdsController::Update() {
 }
 
 void AdsController::OnDestroy() {
+    if (Runtime* rt = Runtime::Current())
+        if (auto* ui = rt->Find<UISystem>()) ui->ReserveBanner(false);
     Logger::Instance().Flush();
     if (InstanceRef().Get() == this) InstanceRef() = nullptr;
 }

@@ -75,6 +75,7 @@ private:
     IAdsProvider* Choose(AdType type);
     void BeginIfSettled();
     void ShowPendingBanner();
+    void KeepBannerBand();
     void ExpireTimeouts();
 
     std::shared_ptr<AdsSettings> settings_;

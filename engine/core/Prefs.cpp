@@ -129,6 +129,27 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     return std::string(text, sqlite3_column_bytes(row, 1));
 }
 
+std::vector<std::string> Prefs::Keys() const {
+    std::vector<std::string> keys;
+    sqlite3_stmt* s = nullptr;
+    if (!mem_ || sqlite3_prepare_v2(mem_, "SELECT key FROM prefs ORDER BY key", -1, &s, nullptr) !=
+                     SQLITE_OK)
+        return keys;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (text) keys.emplace_back(text, sqlite3_column_bytes(s, 0));
+    }
+    sqlite3_finalize(s);
+    return keys;
+}
+
+Prefs::StoredKind Prefs::KindOf(std::string_view key) const {
+    int kind;
+    sqlite3_stmt* row;
+    if (!ReadRow(key, kind, row)) return StoredKind::None;
+    return kind == kInt ? StoredKind::Int : kind == kFloat ? StoredKind::Float : StoredKind::Text;
+}
+
 std::optional<std::string> Prefs::GetAsText(std::string_view key) const {
     int kind;
     sqlite3_stmt* row;

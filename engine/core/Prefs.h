@@ -61,6 +61,10 @@ public:
     bool HasKey(std::string_view key) const;
     // The value under key whatever its kind, as text (numbers in their shortest form), or none.
     std::optional<std::string> GetAsText(std::string_view key) const;
+    // Every stored key, in order (a replay carries the settings it was recorded with).
+    std::vector<std::string> Keys() const;
+    enum class StoredKind { None, Int, Float, Text };
+    StoredKind KindOf(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
     const std::string& FilePath() const { return path_; }

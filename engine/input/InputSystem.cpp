@@ -57,6 +57,7 @@ void InputSystem::BeginFrame() {
     for (const Injected& in : pending) ApplyInjected(in);
 
     UpdateAxes(GetRuntime().GetTime().unscaledDeltaTime);
+    RecordStick();
 }
 
 // --- Pointers ------------------------------------------------------------------------------
@@ -83,6 +84,7 @@ void InputSystem::FingerDown(std::int64_t id, Vector2 pos) {
         primaryFinger_ = id;
         mousePosition_ = pos;
         UpdatePrimaryButton();
+        RecordPointer(InputTimeline::Event::Kind::Pointer, PointerAction::Down, pos);
     }
 }
 
@@ -92,7 +94,10 @@ void InputSystem::FingerMove(std::int64_t id, Vector2 pos) {
     t->deltaPosition += pos - t->position;
     t->position = pos;
     if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-    if (primaryFinger_ == id) mousePosition_ = pos;
+    if (primaryFinger_ == id) {
+        mousePosition_ = pos;
+        RecordPointer(InputTimeline::Event::Kind::Pointer, PointerAction::Move, pos);
+    }
 }
 
 void InputSystem::FingerUp(std::int64_t id, Vector2 pos, bool canceled) {
@@ -106,7 +111,46 @@ void InputSystem::FingerUp(std::int64_t id, Vector2 pos, bool canceled) {
         primaryFinger_.reset();
         mousePosition_ = pos;
         UpdatePrimaryButton();
+        RecordPointer(InputTimeline::Event::Kind::Pointer, PointerAction::Up, pos);
     }
+}
+
+void InputSystem::SetKey(KeyCode code, bool down) {
+    keys_[static_cast<int>(code)].Set(down);
+    InputTimeline::Event e;
+    e.kind = InputTimeline::Event::Kind::Key;
+    e.key = code;
+    e.down = down;
+    Record(e);
+}
+
+void InputSystem::MouseLeft(bool down, Vector2 pos) {
+    mousePosition_ = pos;
+    hasMouse_ = true;
+    realMouseLeft_ = down;
+    UpdatePrimaryButton();
+    RecordPointer(InputTimeline::Event::Kind::Mouse, down ? PointerAction::Down : PointerAction::Up,
+                  pos);
+}
+
+void InputSystem::MouseMove(Vector2 pos) {
+    mousePosition_ = pos;
+    hasMouse_ = true;
+    RecordPointer(InputTimeline::Event::Kind::Mouse, PointerAction::Move, pos);
+}
+
+void InputSystem::FocusChanged(bool focused) {
+    InputTimeline::Event e;
+    e.kind = InputTimeline::Event::Kind::Focus;
+    e.focus = focused;
+    Record(e);
+    Runtime& rt = GetRuntime();
+    if (focused) {
+        if (!rt.HasFocus()) rt.SetFocus(true);
+        return;
+    }
+    ResetPointersAndSticks();
+    if (rt.HasFocus()) rt.SetFocus(false);
 }
 
 void InputSystem::UpdatePrimaryButton() {
@@ -154,8 +198,7 @@ void InputSystem::InjectAxis(const std::string& name, float value) {
 void InputSystem::ApplyInjected(const Injected& in) {
     switch (in.kind) {
         case Injected::Kind::Key:
-            if (in.key != KeyCode::None && in.key != KeyCode::Count)
-                keys_[static_cast<int>(in.key)].Set(in.down);
+            if (in.key != KeyCode::None && in.key != KeyCode::Count) SetKey(in.key, in.down);
             break;
         case Injected::Kind::Pointer:
             if (in.action == PointerAction::Down)
@@ -164,12 +207,85 @@ void InputSystem::ApplyInjected(const Injected& in) {
                 FingerUp(kInjectedFinger, in.position, false);
             else if (FindTouch(kInjectedFinger))
                 FingerMove(kInjectedFinger, in.position);
-            else
+            else {
                 mousePosition_ = in.position, hasMouse_ = true;  // hovering
+                RecordPointer(InputTimeline::Event::Kind::Pointer, PointerAction::Move,
+                              in.position);
+            }
             break;
         case Injected::Kind::Axis:
-            if (int i = AxisIndex(in.axis); i >= 0) injectedAxis_[i] = in.value;
+            if (int i = AxisIndex(in.axis); i >= 0) {
+                injectedAxis_[i] = in.value;
+                InputTimeline::Event e;
+                e.kind = InputTimeline::Event::Kind::Axis;
+                e.axis = in.axis;
+                e.value = in.value;
+                Record(e);
+            }
             break;
+        case Injected::Kind::Mouse:
+            if (in.action == PointerAction::Move)
+                MouseMove(in.position);
+            else
+                MouseLeft(in.action == PointerAction::Down, in.position);
+            break;
+        case Injected::Kind::Focus:
+            FocusChanged(in.down);
+            break;
+    }
+}
+
+// --- Recording -----------------------------------------------------------------------------
+
+int InputSystem::Frame() const {
+    return GetRuntime().GetTime().frameCount;
+}
+
+void InputSystem::StartRecording() {
+    recording_.emplace();
+    recordedStick_ = stick_;
+}
+
+InputTimeline InputSystem::TakeRecording() {
+    InputTimeline out = recording_ ? std::move(*recording_) : InputTimeline();
+    recording_.reset();
+    return out;
+}
+
+void InputSystem::Record(InputTimeline::Event e) {
+    if (!recording_) return;
+    e.frame = Frame();
+    recording_->Add(e);
+}
+
+void InputSystem::RecordPointer(InputTimeline::Event::Kind kind, PointerAction action,
+                                Vector2 pos) {
+    if (!recording_) return;
+    // Moves within one frame end where the last one does: only that one is kept.
+    if (action == PointerAction::Move)
+        if (InputTimeline::Event* last = recording_->LastOfFrame(Frame());
+            last && last->kind == kind && last->pointer == PointerAction::Move) {
+            last->position = pos;
+            return;
+        }
+    InputTimeline::Event e;
+    e.kind = kind;
+    e.pointer = action;
+    e.position = pos;
+    Record(e);
+}
+
+void InputSystem::RecordStick() {
+    if (!recording_) return;
+    static const char* const kAxes[] = {"Horizontal", "Vertical"};
+    for (int i = 0; i < 2; ++i) {
+        if (stick_[i] == recordedStick_[i]) continue;
+        recordedStick_[i] = stick_[i];
+        InputTimeline::Event e;
+        e.kind = InputTimeline::Event::Kind::Axis;
+        e.axis = kAxes[i];
+        e.value = stick_[i];
+        Record(e);
     }
 }
 
@@ -205,6 +321,19 @@ void InputSystem::FeedTimeline(int frame) {
             case Kind::Pointer:
                 InjectPointer(e.pointer, e.position);
                 break;
+            case Kind::Mouse: {
+                Injected in{Injected::Kind::Mouse};
+                in.action = e.pointer;
+                in.position = e.position;
+                pending_.push_back(in);
+                break;
+            }
+            case Kind::Focus: {
+                Injected in{Injected::Kind::Focus};
+                in.down = e.focus;
+                pending_.push_back(in);
+                break;
+            }
             case Kind::Tap:
             case Kind::Click: {
                 std::optional<Vector2> at = e.position;

@@ -91,6 +91,15 @@ public:
     // Replays a timeline: every BeginFrame applies the events of Time::FrameCount() (and any
     // earlier ones not yet applied, for a timeline started late).
     void Play(InputTimeline timeline);
+
+    // Records, from now on, the input as it is applied (real and replayed alike) as timeline
+    // events: keys, the first finger, the mouse's left button and its moves, the gamepad's
+    // stick as axes, and focus changes. Moves of one frame fold into the last one; a second
+    // finger is not recorded.
+    void StartRecording();
+    bool IsRecording() const { return recording_.has_value(); }
+    // The recording so far (an empty timeline when none was started).
+    InputTimeline TakeRecording();
     // True while the timeline has events left to apply.
     bool IsReplaying() const;
     // Gives the screen point of the centre of the UI object at a path of object names
@@ -125,7 +134,7 @@ public:
 
 private:
     struct Injected {
-        enum class Kind { Key, Pointer, Axis } kind;
+        enum class Kind { Key, Pointer, Axis, Mouse, Focus } kind;
         KeyCode key = KeyCode::None;
         bool down = false;
         PointerAction action = PointerAction::Down;
@@ -152,6 +161,14 @@ private:
     void ApplyPageEvent(const PageEvent& event);
 #endif
     void ApplyInjected(const Injected& in);
+    void SetKey(KeyCode code, bool down);
+    void MouseLeft(bool down, Vector2 pos);
+    void MouseMove(Vector2 pos);
+    void FocusChanged(bool focused);
+    int Frame() const;
+    void Record(InputTimeline::Event e);
+    void RecordPointer(InputTimeline::Event::Kind kind, PointerAction action, Vector2 pos);
+    void RecordStick();
     void FeedTimeline(int frame);
     void FingerDown(std::int64_t id, Vector2 pos);
     void FingerMove(std::int64_t id, Vector2 pos);
@@ -184,6 +201,8 @@ private:
     size_t timelineNext_ = 0;
     std::vector<std::pair<int, Vector2>> timelineUps_;  // (frame, position) of taps to lift
     PathResolver pathResolver_;
+    std::optional<InputTimeline> recording_;
+    std::array<float, 2> recordedStick_{};
 
     mutable std::set<std::string> unknownAxes_;  // named once in the log each
 #ifdef __EMSCRIPTEN__

@@ -121,27 +121,26 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             if (e.key.repeat) break;
             KeyCode code = KeyCodeFromSdl(e.key.keysym.sym);
-            if (code != KeyCode::None) keys_[static_cast<int>(code)].Set(e.type == SDL_KEYDOWN);
+            if (code != KeyCode::None) SetKey(code, e.type == SDL_KEYDOWN);
             break;
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            hasMouse_ = true;
-            mousePosition_ =
-                WindowToPixels(e.motion.windowID, float(e.motion.x), float(e.motion.y), false);
+            MouseMove(
+                WindowToPixels(e.motion.windowID, float(e.motion.x), float(e.motion.y), false));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             hasMouse_ = true;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            mousePosition_ =
+            const Vector2 pos =
                 WindowToPixels(e.button.windowID, float(e.button.x), float(e.button.y), false);
             const int index = MouseButtonIndex(e.button.button);
             if (index == 0) {
-                realMouseLeft_ = down;
-                UpdatePrimaryButton();
+                MouseLeft(down, pos);
             } else if (index > 0) {
+                MouseMove(pos);
                 mouse_[index].Set(down);
             }
             break;
@@ -194,11 +193,10 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
                     WindowToPixels(e.window.windowID, 0, 0, true);  // refreshes the screen size
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    if (!GetRuntime().HasFocus()) GetRuntime().SetFocus(true);
+                    FocusChanged(true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    ResetPointersAndSticks();
-                    if (GetRuntime().HasFocus()) GetRuntime().SetFocus(false);
+                    FocusChanged(false);
                     break;
                 default:
                     break;

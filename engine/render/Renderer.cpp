@@ -252,6 +252,22 @@ void Renderer::SweepMeshes() {
 
 // --- frame ---------------------------------------------------------------------------------
 
+bool Renderer::ViewSize(int& width, int& height) const {
+    if (window_) {
+        window_->DrawableSize(width, height);
+        return width > 0 && height > 0;
+    }
+    width = viewWidth_, height = viewHeight_;
+    return width > 0 && height > 0;
+}
+
+void Renderer::SizeCameras(int width, int height) {
+    ForEachObjectOfType<Camera>([&](Camera* c) {
+        c->pixelWidth = width;
+        c->pixelHeight = height;
+    });
+}
+
 void Renderer::Render() {
     if (!window_) {
         // Nothing is drawn: requests for frames that have come cannot be met.
@@ -365,6 +381,8 @@ void Renderer::ReleaseScaledTarget() {
 
 void Renderer::BeginFrame() {
     frameBegin_ = Clock::Ticks();
+    int width = 0, height = 0;
+    if (ViewSize(width, height)) SizeCameras(width, height);
 }
 
 void Renderer::Pace() {
@@ -402,10 +420,7 @@ void Renderer::DrawFrame() {
     });
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    for (Camera* c : cameras) {
-        c->pixelWidth = width;
-        c->pixelHeight = height;
-    }
+    SizeCameras(width, height);
     Light* light = nullptr;
     Light* shadowLight = nullptr;
     ForEachObjectOfType<Light>([&](Light* l) {

@@ -103,9 +103,15 @@ public:
 
     const FrameStats& LastFrame() const { return stats_; }
     int Priority() const override { return 1000; }  // after other subsystems' render work
-    // Notes when the frame began (the wait for the display ends there).
+    // Notes when the frame began (the wait for the display ends there), and tells every
+    // camera the size it draws at before the frame's game code runs, so that what is framed
+    // or projected in Update already matches the drawn frame.
     void BeginFrame() override;
     void Render() override;
+    // The size of the view: the window's drawable, or without a window the size set with
+    // SetViewSize (a headless run that replays a window's input). False when neither is known.
+    bool ViewSize(int& width, int& height) const;
+    void SetViewSize(int width, int height) { viewWidth_ = width, viewHeight_ = height; }
     // Draws a frame now without swapping or pacing (tests, tools).
     void DrawFrame();
 
@@ -144,10 +150,12 @@ private:
     GLuint ScaledTarget(int width, int height);
     void ReleaseScaledTarget();
     void AdaptRenderScale(double frameSeconds);
+    void SizeCameras(int width, int height);
     void TakeScreenshots();
     void Pace();
 
     std::unique_ptr<Window> window_;
+    int viewWidth_ = 0, viewHeight_ = 0;
     bool glReady_ = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::unordered_map<std::uint64_t, bool> badMeshes_;  // reported once each

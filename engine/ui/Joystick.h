@@ -20,7 +20,8 @@ class Sprite;
 class Joystick : public Behaviour,
                  public IPointerDownHandler,
                  public IDragHandler,
-                 public IPointerUpHandler {
+                 public IPointerUpHandler,
+                 public IWorldTouchArea {
 public:
     enum class AxisOptions { Both, Horizontal, Vertical };
 

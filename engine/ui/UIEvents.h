@@ -67,5 +67,11 @@ public:
     virtual ~IEndDragHandler() = default;
     virtual void OnEndDrag(PointerEventData& e) = 0;
 };
+// A touch area whose presses belong to the world as well (the joystick: a thumb lifted there
+// still picks up or puts down). Every other graphic that takes taps keeps them for the UI.
+class IWorldTouchArea {
+public:
+    virtual ~IWorldTouchArea() = default;
+};
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIRenderer.h"
+#include "engine/ui/ViewCover.h"
 
 namespace engine {
 
@@ -131,6 +133,38 @@ Rect UISystem::SafeRect() const {
     return {in.left, in.bottom, w, h};
 }
 
+float UISystem::BannerBandTop() const {
+    if (!bannerReserved_) return 0;
+    // The banner's canvas scales a 1080 x 1920 portrait to fit the window.
+    const float scale = std::min(width_ / 1080.f, height_ / 1920.f);
+    return std::round(SafeRect().yMin() + bannerHeight * scale);
+}
+
+Rect UISystem::PlayRect() const {
+    const Rect safe = SafeRect();
+    const float bottom = std::max(safe.yMin(), BannerBandTop());
+    return Rect::MinMax({safe.xMin(), bottom}, {safe.xMax(), std::max(bottom, safe.yMax())});
+}
+
+void UISystem::UpdateViewCovers() {
+    const Scene& scene = GetRuntime().GetScene();
+    const float h = static_cast<float>(height_);
+    float top = 0, bottom = BannerBandTop();
+    scene.ForEachObjectOfType<ViewCover>([&](ViewCover* c) {
+        auto* rt = c->IsActiveAndEnabled() ? c->GetComponent<RectTransform>() : nullptr;
+        if (!rt) return;
+        const Rect r = rt->ScreenRect();
+        if (r.Center().y > h * 0.5f)
+            top = std::max(top, h - r.yMin());
+        else
+            bottom = std::max(bottom, r.yMax());
+    });
+    scene.ForEachObjectOfType<FollowCamera>([&](FollowCamera* camera) {
+        camera->coverTop = std::clamp(top, 0.f, h);
+        camera->coverBottom = std::clamp(bottom, 0.f, h);
+    });
+}
+
 std::vector<Canvas*> UISystem::Canvases() const {
     std::vector<Canvas*> out;
     for (Canvas* c : GetRuntime().GetScene().FindObjectsOfType<Canvas>()) {
@@ -219,6 +253,11 @@ namespace {
 bool IsControl(SceneObject* hit) {
     return FindHandler<IPointerClickHandler>(hit) || FindHandler<IBeginDragHandler>(hit);
 }
+// A press on any graphic that takes taps is the interface's, unless it lands in a touch area
+// that leaves its presses to the world.
+bool TakesPress(SceneObject* hit) {
+    return hit && !FindHandler<IWorldTouchArea>(hit);
+}
 }  // namespace
 
 void UISystem::PointerDown(int id, const Vector2& screen) {
@@ -231,7 +270,7 @@ void UISystem::PointerDown(int id, const Vector2& screen) {
     p.data.dragging = false;
     p.data.useDragThreshold = true;
     p.down = true;
-    p.pressedOnControl = IsControl(hit);
+    p.pressedOnUI = TakesPress(hit);
     UpdateHover(p, hit);
 
     SceneObject* press = FindHandler<IPointerDownHandler>(hit);
@@ -287,8 +326,8 @@ void UISystem::PointerUp(int id, const Vector2& screen) {
     p.down = false;
     Graphic* g = Raycast(screen);
     SceneObject* hit = g ? g->GetSceneObject() : nullptr;
-    if (p.pressedOnControl || IsControl(hit)) releaseTakenByUI_ = true;
-    p.pressedOnControl = false;
+    if (p.pressedOnUI || IsControl(hit)) releaseTakenByUI_ = true;
+    p.pressedOnUI = false;
     if (SceneObject* press = p.press.Get())
         Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p.data); });
     SceneObject* clickNow = FindHandler<IPointerClickHandler>(hit);
@@ -416,6 +455,7 @@ void UISystem::BeginFrame() {
 
 void UISystem::AfterFixedSteps() {
     ForceUpdateCanvases();
+    UpdateViewCovers();
     ReadInput();
 }
 

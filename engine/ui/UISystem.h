@@ -7,7 +7,11 @@
 // Taps reach the UI through PointerDown/Move/Up (fed from Input each frame, or injected by
 // tests). The UI never swallows them: the game still sees every press and release through
 // Input, and can ask IsPointerOverUI() when a tap on a button must not also act in the world,
-// or ReleaseTakenByUI() for a release that belongs to a control.
+// or ReleaseTakenByUI() for a release that belongs to the interface.
+//
+// The bottom of the safe area can be kept for a banner (ReserveBanner): screens laid out with
+// SafeArea::aboveBanner stay clear of it, and follow cameras count it, with the rectangles
+// marked ViewCover, as hidden view.
 
 #include <functional>
 #include <map>
@@ -71,6 +75,14 @@ public:
     void ClearSafeAreaInsets() { insets_ = {}, insetsSet_ = false; }
     // The safe rectangle in screen pixels.
     Rect SafeRect() const;
+    // The band at the bottom of the safe area kept for a banner while one is wanted (the ad
+    // layer reserves it), `bannerHeight` canvas units of a 1080 x 1920 portrait reference.
+    void ReserveBanner(bool reserved) { bannerReserved_ = reserved; }
+    bool IsBannerReserved() const { return bannerReserved_; }
+    // Pixels from the window's bottom to the top of the banner's band (0 when none is kept).
+    float BannerBandTop() const;
+    // The safe rectangle above the banner's band: where screens lay out their controls.
+    Rect PlayRect() const;
 
     // Root canvases in draw order (sort order, then creation).
     std::vector<Canvas*> Canvases() const;
@@ -81,9 +93,10 @@ public:
     std::vector<Graphic*> RaycastAll(const Vector2& screen) const;
     Graphic* Raycast(const Vector2& screen) const;
     bool IsPointerOverUI(const Vector2& screen) const { return Raycast(screen) != nullptr; }
-    // True when a pointer released in this frame was pressed on, or lifted over, a control (a
-    // button, a scroll view): that release was the control's, and the world must not also act
-    // on it. Touch areas that only follow a finger (the joystick) are not controls.
+    // True when a pointer released in this frame was pressed on a graphic that takes taps (a
+    // button, a panel, the banner), or lifted over a control (a button, a scroll view): that
+    // release was the interface's, and the world must not also act on it. World touch areas
+    // (IWorldTouchArea: the joystick) leave their presses to the world.
     bool ReleaseTakenByUI() const { return releaseTakenByUI_; }
 
     // Pointer events in screen pixels (origin bottom-left). Id -1 is the mouse.
@@ -122,12 +135,14 @@ public:
 
     // Pixels a press must move before it becomes a drag.
     float dragThreshold = 10;
+    static constexpr float kBannerHeight = 170;
+    float bannerHeight = kBannerHeight;
 
 private:
     struct Pointer {
         PointerEventData data;
         bool down = false;
-        bool pressedOnControl = false;
+        bool pressedOnUI = false;
         Ref<SceneObject> press, drag, click, hover;
     };
     void ReadInput();
@@ -135,11 +150,14 @@ private:
     Pointer& PointerFor(int id);
     void Select(SceneObject* object);
     void HookRenderer();
+    // Tells every follow camera how much of the view the covers and the banner hide.
+    void UpdateViewCovers();
     void CollectDrawList(UIDrawList& out);
 
     int width_ = 1080, height_ = 1920;
     SafeAreaInsets insets_;
     bool insetsSet_ = false;
+    bool bannerReserved_ = false;
     std::map<int, Pointer> pointers_;
     Ref<SceneObject> selected_;
     std::vector<Ref<Graphic>> fading_;

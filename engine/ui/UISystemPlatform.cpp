@@ -23,12 +23,11 @@ void UISystem::HookRenderer() {
             overlayToken_ = renderer->AddOverlay(100, [this](int w, int h) { Draw(w, h); });
             rendererHooked_ = true;
         }
+        int w = 0, h = 0;
+        if (renderer->ViewSize(w, h)) SetScreenSize(w, h);
+        // A platform that knows the screen's safe area (a browser) says it; the others keep
+        // the insets that follow the window's aspect.
         if (Window* window = renderer->GetWindow()) {
-            int w = 0, h = 0;
-            window->DrawableSize(w, h);
-            SetScreenSize(w, h);
-            // A platform that knows the screen's safe area (a browser) says it; the others
-            // keep the insets that follow the window's aspect.
             SafeAreaInsets insets;
             if (window->ReportedSafeArea(insets.left, insets.right, insets.top, insets.bottom))
                 SetSafeAreaInsets(insets);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Time.h"
 
 namespace game {
 
@@ -16,7 +17,8 @@ bool EventManager::RecordKey::operator<(const RecordKey& o) const {
     if (name != o.name) return name < o.name;
     if (listener.object != o.listener.object) return listener.object < o.listener.object;
     if (listener.unique != o.listener.unique) return listener.unique < o.listener.unique;
-    return std::memcmp(listener.method.data(), o.listener.method.data(), listener.method.size()) < 0;
+    return std::memcmp(listener.method.data(), o.listener.method.data(), listener.method.size()) <
+           0;
 }
 
 EventManager::List& EventManager::Writable(const std::string& eventName) {
@@ -31,15 +33,16 @@ EventManager::List& EventManager::Writable(const std::string& eventName) {
 EventManager::Remover EventManager::AddRawListener(const std::string& eventName,
                                                    RawListener listener, engine::Object* owner) {
     const std::uint64_t id = nextId_++;
-    Writable(eventName).push_back({id, std::move(listener), {}, engine::Ref<engine::Object>(owner),
-                                   owner != nullptr});
+    Writable(eventName).push_back(
+        {id, std::move(listener), {}, engine::Ref<engine::Object>(owner), owner != nullptr});
     engine::Ref<EventManager> bus(this);
     return [bus, eventName, id] {
         if (bus) bus->Erase(eventName, id);
     };
 }
 
-EventManager::Remover EventManager::AddListener(const std::string& eventName, PlainListener action) {
+EventManager::Remover EventManager::AddListener(const std::string& eventName,
+                                                PlainListener action) {
     DropDeadRecords();  // a new object may live at a destroyed one's address
     RecordKey key{eventName, action.Key()};
     if (existingActionsDict_.count(key)) throw DuplicateListenerError(eventName);
@@ -79,7 +82,10 @@ void EventManager::DropDeadRecords() {
 }
 
 void EventManager::InvokeEvent(const std::string& eventName, const Payload& obj) {
-    if (traceEvents) engine::Log::Info("EVENT " + eventName);
+    if (traceEvents)
+        engine::Log::Info("EVENT " + eventName +
+                          (traceFrames ? " at frame " + std::to_string(engine::Time::FrameCount())
+                                       : std::string()));
     auto it = eventsDict_.find(eventName);
     if (it == eventsDict_.end() || it->second->empty()) return;
     // The list as it was at the raise: registrations made by listeners count from the next one.
@@ -111,7 +117,8 @@ bool ToDouble(const std::any& obj, double& out) {
     const std::type_info& t = obj.type();
     if (t == typeid(int)) return out = std::any_cast<int>(obj), true;
     if (t == typeid(long)) return out = static_cast<double>(std::any_cast<long>(obj)), true;
-    if (t == typeid(long long)) return out = static_cast<double>(std::any_cast<long long>(obj)), true;
+    if (t == typeid(long long))
+        return out = static_cast<double>(std::any_cast<long long>(obj)), true;
     if (t == typeid(float)) return out = std::any_cast<float>(obj), true;
     if (t == typeid(double)) return out = std::any_cast<double>(obj), true;
     if (t == typeid(bool)) return out = std::any_cast<bool>(obj) ? 1 : 0, true;

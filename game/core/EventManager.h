@@ -32,6 +32,9 @@ public:
 
     // Prints "EVENT <name>" for every raise (the --trace-events switch).
     static inline bool traceEvents = false;
+    // With traceEvents: each line also names the frame ("EVENT OnWin at frame 812"), so that
+    // two runs can be compared frame by frame.
+    static inline bool traceFrames = false;
 
     // Plain listener: recorded by (name, listener) so it can be removed by naming it again.
     // Throws DuplicateListenerError when that pair is registered already.
@@ -103,8 +106,8 @@ T EventManager::ConvertResult(const Payload& obj, const std::string& eventName) 
     using namespace event_detail;
     if (!obj.has_value()) {
         if constexpr (std::is_pointer_v<T>) return nullptr;
-        throw InvalidPayloadCastError(eventName, std::string("no payload for a value of type ") +
-                                                     typeid(T).name());
+        throw InvalidPayloadCastError(
+            eventName, std::string("no payload for a value of type ") + typeid(T).name());
     }
     if (obj.type() == typeid(T)) return std::any_cast<T>(obj);
     if constexpr (std::is_same_v<T, std::string>) {

@@ -22,7 +22,7 @@ TIPTOE_COMPONENT(LevelController);
 TIPTOE_METHOD(LevelController, IterateLevel);
 
 namespace {
-constexpr const char* kLevelIndex = "LevelIndex";
+constexpr const char* kLevelIndex = LevelController::kLevelIndexKey;
 constexpr const char* kPassLevels = "PassLevelsInteration";
 
 // A stored number outside its range (a tampered or worn-out database) is clamped, with one line.

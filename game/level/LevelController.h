@@ -45,6 +45,8 @@ public:
     // Stored numbers stay in 1..kMaxLevelIndex (passes in 0..kMaxLevelIndex): adding to them
     // never overflows.
     static constexpr int kMaxLevelIndex = 1000000000;
+    // The stored key of the level number (a recorded run carries it too).
+    static constexpr const char* kLevelIndexKey = "LevelIndex";
     // The chooser computes how far to step back, so one call loads at most twice; the bound
     // only matters when files vanish while it looks.
     static constexpr int kMaxSteps = 4;

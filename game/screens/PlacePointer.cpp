@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -134,14 +135,20 @@ void PlacePointer::LateUpdate() {
 
     const float scale = canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
     const Vector2 screen{float(camera->pixelWidth), float(camera->pixelHeight)};
-    const Vector2 centre = screen * 0.5f;
+    // What the heads-up display and the banner cover is not on screen for the player.
+    Vector2 viewLo{0, 0}, viewHi = screen;
+    if (auto* follow = camera->GetComponent<engine::FollowCamera>()) {
+        viewLo.y = std::min(follow->coverBottom, screen.y * 0.5f);
+        viewHi.y = std::max(screen.y - follow->coverTop, screen.y * 0.5f);
+    }
+    const Vector2 centre = (viewLo + viewHi) * 0.5f;
     const Vector3 projected = camera->WorldToScreenPoint(place->GetTransform()->Position());
     Vector2 p{projected.x, projected.y};
     if (projected.z < 0) p = centre - (p - centre);  // behind the camera: the other way
     const float margin = edgeMargin * scale;
-    const Vector2 lo{margin, margin}, hi = screen - Vector2{margin, margin};
-    if (projected.z > 0 && p.x >= 0 && p.y >= 0 && p.x <= screen.x && p.y <= screen.y)
-        return Hide();  // on screen: the place shows itself
+    const Vector2 lo = viewLo + Vector2{margin, margin}, hi = viewHi - Vector2{margin, margin};
+    if (projected.z > 0 && p.x >= viewLo.x && p.y >= viewLo.y && p.x <= viewHi.x && p.y <= viewHi.y)
+        return Hide();  // in view: the place shows itself
     Vector2 d = p - centre;
     if (glm::dot(d, d) < 1e-6f) return Hide();
     // Where the line from the centre towards the place leaves the inset screen.

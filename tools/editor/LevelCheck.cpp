@@ -17,6 +17,7 @@
 #include "engine/sensor/FOVCollider.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/level/Level.h"
 #include "game/player/Character.h"
@@ -35,6 +36,8 @@ constexpr float kReach = 1.0f;
 constexpr int kWallLayer = 10;
 // A share of the screen height inside the HUD band's lower edge.
 constexpr float kBandMargin = 0.02f;
+// The banner's band at the bottom of a 9:16 phone, in canvas units.
+constexpr float kBannerUnits = engine::UISystem::kBannerHeight;
 
 std::string NameOf(const engine::SceneObject* o) {
     return o ? o->GetName() : std::string("?");
@@ -251,19 +254,16 @@ void CheckHud(EditorSession& session, const Scan& scan, std::vector<Finding>& ou
         room.Encapsulate(b.Max());
         any = true;
     }
-    Vector3 framed = scan.player->GetTransform()->Position() + follow.lookAhead;
-    if (any) {
-        auto clamp = [](float v, float lo, float hi) {
-            return lo <= hi ? std::clamp(v, lo, hi) : (lo + hi) * 0.5f;
-        };
-        framed.x =
-            clamp(framed.x, room.Min().x + follow.roomInset.x, room.Max().x - follow.roomInset.x);
-        framed.z =
-            clamp(framed.z, room.Min().z + follow.roomInset.y, room.Max().z - follow.roomInset.z);
-    }
-    const Vector3 eye = framed + follow.offset;
+    // The band the HUD takes at the top and the banner's at the bottom, as the game tells its
+    // camera (on a 9:16 phone: no insets).
+    const engine::Camera& camera = *cameras.front();
+    const float height = static_cast<float>(camera.pixelHeight);
+    const Vector3 player = scan.player->GetTransform()->Position();
+    const Vector3 eye = any ? follow.GoalPositionFor(room, band * height,
+                                                     kBannerUnits / reference.y * height, player)
+                            : player + follow.lookAhead + follow.offset;
     const engine::Quaternion look = engine::math::LookRotation(-follow.offset);
-    const float tanHalf = std::tan(glm::radians(cameras.front()->fieldOfView * 0.5f));
+    const float tanHalf = std::tan(glm::radians(camera.fieldOfView * 0.5f));
     const float aspect = reference.x / reference.y;
     // The share of the screen height from the top at which a point shows, if it shows.
     auto screenY = [&](const Vector3& p) -> std::optional<float> {

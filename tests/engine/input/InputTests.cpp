@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
@@ -168,6 +171,13 @@ TEST(InputTimeline, BrokenFilesNameTheFileAndField) {
         {R"({"events": {}})", "events: expected a list"},
         {R"({"evnts": []})", "evnts: no such field"},
         {R"({"events": [)", "malformed JSON"},
+        {R"({"events": [{"frame": 2, "mouse": "drag", "pos": [0, 0]}]})", "events[0].mouse:"},
+        {R"({"events": [{"frame": 2, "focus": 1}]})", "events[0].focus:"},
+        {R"({"events": [], "run": {"window": [10, 960]}})", "run.window[0]:"},
+        {R"({"events": [], "run": {"frameTimes": [0.1, -1]}})", "run.frameTimes[1]:"},
+        {R"({"events": [], "run": {"settings": {"Coins": [1]}}})", "run.settings.Coins:"},
+        {R"({"events": [], "run": {"seed": -3}})", "run.seed:"},
+        {R"({"events": [], "run": {"speed": 1}})", "run.speed: no such field"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string file = dir + "/case" + std::to_string(i) + ".json";
@@ -351,5 +361,151 @@ TEST_F(InputSdl, PumpsEventsAndHandlesTheBackgroundAtOnce) {
         EXPECT_TRUE(rt.QuitRequested());
         EXPECT_EQ(recorder->calls,
                   (std::vector<std::string>{"unfocus", "pause", "resume", "focus", "quit"}));
+    }
+}
+
+namespace {
+// What game code can read of the input in one frame, as one line.
+std::string InputState(Runtime& rt) {
+    std::string s;
+    for (KeyCode k : {KeyCode::W, KeyCode::Space})
+        s += std::string(KeyCodeName(k)) + (Input::GetKeyDown(k) ? "v" : "") +
+             (Input::GetKeyUp(k) ? "^" : "") + (Input::GetKey(k) ? "*" : "") + " ";
+    s += "m" + std::string(Input::GetMouseButtonDown(0) ? "v" : "") +
+         (Input::GetMouseButtonUp(0) ? "^" : "") + (Input::GetMouseButton(0) ? "*" : "");
+    const Vector2 m = Input::MousePosition();
+    s += " @" + std::to_string(m.x) + "," + std::to_string(m.y);
+    for (int i = 0; i < Input::TouchCount(); ++i) {
+        const Touch t = Input::GetTouch(i);
+        s += " t" + std::to_string(t.fingerId) + ":" + std::to_string(int(t.phase)) + "@" +
+             std::to_string(t.position.x) + "," + std::to_string(t.position.y) + "+" +
+             std::to_string(t.deltaPosition.x);
+    }
+    s += " h" + std::to_string(Input::GetAxis("Horizontal")) + " v" +
+         std::to_string(Input::GetAxis("Vertical")) + (rt.HasFocus() ? " focused" : " away");
+    return s;
+}
+
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+SDL_Event MouseEvent(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+SDL_Event FocusEvent(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    return e;
+}
+}  // namespace
+
+// Real input (keys, a finger, the mouse and its moves, the stick, focus) and replayed input
+// alike are recorded as they are applied; the recording, written and read back, replays to
+// the same input, frame by frame.
+TEST_F(InputSdl, ARecordingReplaysToTheSameInputEveryFrame) {
+    using Events = std::vector<SDL_Event>;
+    std::vector<Events> frames(40);
+    frames[2] = {KeyEvent(SDL_KEYDOWN, SDLK_w)};
+    frames[5] = {FingerEvent(SDL_FINGERDOWN, 9, 0.5f, 0.5f)};
+    frames[6] = {FingerEvent(SDL_FINGERMOTION, 9, 0.55f, 0.5f),
+                 FingerEvent(SDL_FINGERMOTION, 9, 0.6f, 0.45f)};
+    frames[8] = {FingerEvent(SDL_FINGERUP, 9, 0.6f, 0.45f), KeyEvent(SDL_KEYUP, SDLK_w)};
+    frames[10] = {KeyEvent(SDL_KEYDOWN, SDLK_SPACE), KeyEvent(SDL_KEYUP, SDLK_SPACE)};
+    frames[12] = {MouseEvent(SDL_MOUSEMOTION, 100, 200)};
+    frames[13] = {MouseEvent(SDL_MOUSEBUTTONDOWN, 110, 210)};
+    frames[14] = {MouseEvent(SDL_MOUSEMOTION, 150, 250), MouseEvent(SDL_MOUSEMOTION, 160, 260)};
+    frames[16] = {MouseEvent(SDL_MOUSEBUTTONUP, 160, 260)};
+    frames[18] = {StickEvent(SDL_CONTROLLER_AXIS_LEFTX, 30000)};
+    frames[22] = {StickEvent(SDL_CONTROLLER_AXIS_LEFTX, 0)};
+    frames[24] = {KeyEvent(SDL_KEYDOWN, SDLK_w), FingerEvent(SDL_FINGERDOWN, 4, 0.2f, 0.2f)};
+    frames[26] = {FocusEvent(false)};
+    frames[30] = {FocusEvent(true)};
+    std::vector<std::string> played;
+    nlohmann::json written;
+    {
+        Runtime rt;
+        InputSystem& input = rt.Get<InputSystem>();
+        input.SetScreenSize({540, 960});
+        input.StartRecording();
+        // A replayed event is recorded like a real one.
+        input.Play(InputTimeline::FromJson(
+            nlohmann::json::parse(R"({"events": [{"frame": 34, "axis": "Vertical", "value": -1},
+                                                  {"frame": 36, "tap": [20, 30]}]})"),
+            "script"));
+        for (const Events& events : frames) {
+            for (const SDL_Event& e : events) Push(e);
+            rt.Step(kDt);
+            played.push_back(InputState(rt));
+        }
+        written = input.TakeRecording().ToJson();
+        EXPECT_FALSE(input.IsRecording());
+    }
+    // Folded: the two moves of frame 6 and of frame 14 leave one each.
+    int moves = 0;
+    for (const auto& e : written["events"])
+        if (e.value("pointer", "") == "move" || e.value("mouse", "") == "move") ++moves;
+    EXPECT_EQ(moves, 3) << written.dump();
+    Runtime rt;
+    InputSystem& input = rt.Get<InputSystem>();
+    input.SetScreenSize({540, 960});
+    input.Play(InputTimeline::FromJson(nlohmann::json::parse(written.dump()), "recorded"));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        rt.Step(kDt);
+        EXPECT_EQ(InputState(rt), played[i]) << "frame " << i + 1;
+    }
+}
+
+// A recording carries what its run was played with, and reads back the same.
+TEST(InputTimeline, ARunBlockReadsBackAsWritten) {
+    InputTimeline t;
+    InputTimeline::Event e;
+    e.frame = 3;
+    e.kind = InputTimeline::Event::Kind::Focus;
+    e.focus = false;
+    t.Add(e);
+    InputTimeline::Run run;
+    run.seed = 7;
+    run.level = 4;
+    run.window = std::array<int, 2>{1080, 2400};
+    run.safeArea = std::array<float, 4>{0, 96, 0, 48};
+    run.settings = {{"Coins", InputTimeline::Setting::Kind::Int, "250"},
+                    {"Volume", InputTimeline::Setting::Kind::Float, "1"},
+                    {"Merch0", InputTimeline::Setting::Kind::Text, "OutfitTomato"}};
+    run.frameTimes = {1 / 60.f, 0.0123f};
+    t.SetRun(run);
+    const InputTimeline back =
+        InputTimeline::FromJson(nlohmann::json::parse(t.ToJson().dump()), "r");
+    ASSERT_EQ(back.Events().size(), 1u);
+    EXPECT_FALSE(back.Events()[0].focus);
+    ASSERT_TRUE(back.GetRun());
+    const InputTimeline::Run& r = *back.GetRun();
+    EXPECT_EQ(r.seed, 7u);
+    EXPECT_EQ(r.level, 4);
+    EXPECT_EQ(r.window, run.window);
+    EXPECT_EQ(r.safeArea, run.safeArea);
+    EXPECT_EQ(r.frameTimes, run.frameTimes) << "frame times come back to the bit";
+    ASSERT_EQ(r.settings.size(), 3u);
+    for (const InputTimeline::Setting& want : run.settings) {
+        auto got = std::find_if(r.settings.begin(), r.settings.end(),
+                                [&](const auto& s) { return s.key == want.key; });
+        ASSERT_NE(got, r.settings.end()) << want.key;
+        EXPECT_EQ(int(got->kind), int(want.kind)) << want.key;
+        EXPECT_EQ(got->value, want.value) << want.key;
     }
 }

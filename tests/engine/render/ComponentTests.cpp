@@ -6,6 +6,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -90,6 +91,115 @@ TEST(FollowCamera, SnapsToANewTargetThenEases) {
     EXPECT_LT(x, 12.5f);
     for (int i = 0; i < 120; ++i) rt.Step(1 / 60.f);
     EXPECT_NEAR(rig->GetTransform()->Position().x, 13, 0.01f);
+}
+
+namespace {
+// A rig as the game sets it up: a 50 degree camera looking down along its offset.
+struct FramingRig {
+    Runtime rt;
+    Camera* camera = nullptr;
+    FollowCamera* follow = nullptr;
+    Transform* player = nullptr;
+
+    FramingRig(int width, int height, float coverTop, float coverBottom, Bounds room) {
+        SceneObject* o = SceneObject::Create("rig");
+        camera = o->AddComponent<Camera>();
+        camera->fieldOfView = 50;
+        camera->pixelWidth = width;
+        camera->pixelHeight = height;
+        follow = o->AddComponent<FollowCamera>();
+        follow->offset = {0, 10, -7.5f};
+        follow->smoothSpeed = 0;
+        follow->coverTop = coverTop;
+        follow->coverBottom = coverBottom;
+        follow->SetRoom(room);
+        player = SceneObject::Create("player")->GetTransform();
+        follow->target = player;
+    }
+    Vector3 At(const Vector3& p) {
+        player->SetPosition(p);
+        rt.Step(1 / 60.f);
+        return camera->WorldToScreenPoint(p);
+    }
+    bool InBand(const Vector3& world) const {
+        const Vector3 s = camera->WorldToScreenPoint(world);
+        return s.z > 0 && s.x >= 0 && s.x <= camera->pixelWidth && s.y >= follow->coverBottom &&
+               s.y <= camera->pixelHeight - follow->coverTop;
+    }
+};
+
+Bounds Box(Vector3 min, Vector3 max) {
+    Bounds b;
+    b.center = (min + max) * 0.5f;
+    b.extents = (max - min) * 0.5f;
+    return b;
+}
+}  // namespace
+
+// A room of level size fits whole on every phone from 9:16 to 9:20, between the display's
+// band at the top and the banner's at the bottom: the rig backs off as far as the width needs,
+// no further, and then stands still wherever the player goes. In landscape the width fits from
+// the authored distance and the rig follows along the room instead.
+TEST(FollowCamera, FramesTheWholeRoomWidthInTheFreeBandOnEveryAspect) {
+    const Bounds room = Box({-4.4f, -1, -6.4f}, {4.4f, 0.8f, 6.4f});
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{540, 960}, Case{1080, 2340}, Case{1080, 2400}, Case{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        FramingRig rig(c.w, c.h, c.h * 0.15f, c.h * 0.09f, room);
+        const bool portrait = c.h > c.w;
+        rig.At({0, 0, -4.5f});
+        EXPECT_EQ(rig.follow->RoomFitsBand({0, 0, 0}), portrait);
+        const Vector3 still = rig.follow->GetTransform()->Position();
+        for (Vector3 p : {Vector3(-4, 0, -6), Vector3(4, 0, 6), Vector3(0, 0, 6)}) {
+            rig.At(p);
+            if (portrait) {
+                EXPECT_LT(glm::distance(rig.follow->GetTransform()->Position(), still), 1e-3f);
+            }
+            EXPECT_TRUE(rig.InBand(p)) << p.x << ", " << p.z;
+            EXPECT_TRUE(rig.InBand(p + Vector3(0, 2, 0))) << "the head at " << p.z;
+            for (float x : {-4.4f, 4.4f})
+                EXPECT_TRUE(rig.InBand({x, 0.8f, p.z})) << "both walls beside " << p.z;
+        }
+        const float distance = rig.follow->FramingDistance({0, 0, 0});
+        if (!portrait) {
+            EXPECT_NEAR(distance, 12.5f, 1e-3f) << "landscape needs no backing off";
+            continue;
+        }
+        for (float x : {-4.4f, 4.4f})
+            for (float z : {-6.4f, 6.4f})
+                for (float y : {0.f, 0.8f}) EXPECT_TRUE(rig.InBand({x, y, z}));
+        // Just far enough: a little nearer, the near corners (with the margin) leave the view.
+        rig.follow->maxDistanceScale = distance / 12.5f * 0.97f;
+        rig.At({0, 0, 0});
+        EXPECT_FALSE(rig.InBand({4.7f, 0.8f, -6.7f}) && rig.InBand({-4.7f, 0.8f, -6.7f}));
+    }
+}
+
+// A room deeper than the band is followed along its length: the player stays in the band from
+// feet to head at the near wall and at the far one, and no view past a wall is shown.
+TEST(FollowCamera, FollowsALongRoomWithoutShowingPastItsEnds) {
+    const Bounds room = Box({-4, -1, -30}, {4, 0.8f, 30});
+    FramingRig rig(540, 960, 145, 85, room);
+    ASSERT_FALSE(rig.follow->RoomFitsBand({0, 0, 0}));
+    float lastZ = -1e9f;
+    for (float z = -29.5f; z <= 29.5f; z += 2.95f) {
+        rig.At({2, 0, z});
+        EXPECT_TRUE(rig.InBand({2, 0, z})) << z;
+        EXPECT_TRUE(rig.InBand({2, 2, z})) << "head at " << z;
+        const float rigZ = rig.follow->GetTransform()->Position().z;
+        EXPECT_GE(rigZ, lastZ - 1e-4f) << "the camera goes along with the player";
+        lastZ = rigZ;
+        // The bottom of the band looks at the floor inside the room (or at the near wall).
+        const Ray bottom = rig.camera->ScreenPointToRay({270, 86, 0});
+        const float t = -bottom.origin.y / bottom.direction.y;
+        EXPECT_GE(bottom.origin.z + t * bottom.direction.z, -30.3f - 1e-3f) << z;
+        const Ray top = rig.camera->ScreenPointToRay({270, 814, 0});
+        const float tTop = (2.2f - top.origin.y) / top.direction.y;
+        EXPECT_LE(top.origin.z + tTop * top.direction.z, 30.3f + 1e-3f) << z;
+        for (float x : {-4.f, 4.f}) EXPECT_TRUE(rig.InBand({x, 0.8f, z})) << "both walls " << z;
+    }
 }
 
 TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {

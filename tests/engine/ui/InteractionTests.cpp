@@ -289,17 +289,22 @@ TEST(UISystem, APressShorterThanAFrameIsAWholeTap) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-// A release belongs to the UI when its press began on a control or it ends over one; lifting
-// the thumb off the stick belongs to the world.
-TEST(UISystem, ReleaseTakenByUIForControlsButNotForTheStick) {
+// A release belongs to the UI when its press began on anything of it that takes taps (a
+// control, a panel, a banner strip over the stick) or it ends over a control; lifting the thumb
+// off the stick belongs to the world.
+TEST(UISystem, ReleaseTakenByUIForControlsAndPanelsButNotForTheStick) {
     Screen s;
     RectTransform* area = MakeRect("Stick", T(s.canvas), {0, 800}, {0, 0}, {0.5f, 0});
     area->anchorMax = {1, 0};
     area->GetSceneObject()->AddComponent<Joystick>();
     int clicks = 0;
     s.MakeButton("Button", T(s.canvas), {200, 200}, {0, 400}, &clicks);
+    RectTransform* strip = MakeRect("Strip", T(s.canvas), {0, 170}, {0, 0}, {0.5f, 0});
+    strip->anchorMax = {1, 0};
+    strip->GetSceneObject()->AddComponent<Graphic>();
     InputSystem& input = s.rt.Get<InputSystem>();
     const Vector2 onStick{300, 400}, onButton = kCentre + Vector2{0, 400}, empty{540, 1800};
+    const Vector2 onStrip{300, 60};
     struct Case {
         const char* what;
         Vector2 press, release;
@@ -309,7 +314,10 @@ TEST(UISystem, ReleaseTakenByUIForControlsButNotForTheStick) {
                           Case{"tap in the empty top half", empty, empty, false},
                           Case{"tap on a button", onButton, onButton, true},
                           Case{"drag from the stick onto a button", onStick, onButton, true},
-                          Case{"drag off a button", onButton, empty, true}}) {
+                          Case{"drag off a button", onButton, empty, true},
+                          Case{"tap on a strip over the stick", onStrip, onStrip, true},
+                          Case{"drag from the strip onto the stick", onStrip, onStick, true},
+                          Case{"drag from the stick onto the strip", onStick, onStrip, false}}) {
         input.InjectPointer(PointerAction::Down, c.press);
         s.Frame();
         EXPECT_FALSE(s.ui.ReleaseTakenByUI()) << c.what;

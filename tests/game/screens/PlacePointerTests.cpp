@@ -3,6 +3,7 @@
 #include "../LevelGame.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/ui/RectTransform.h"
 #include "game/screens/PlacePointer.h"
 
@@ -24,13 +25,19 @@ TEST(PlacePointer, PointsToTheOpenPlaceOnlyWhileItIsOffScreen) {
     g.Seconds(0.2f);
     EXPECT_FALSE(pointer->IsShown()) << "the whole room is on the screen";
 
-    camera->fieldOfView = 12;  // a narrow view: the place, north of the player, is above it
+    // A narrow view that may not back off: the place, north of the player, is above it.
+    auto* follow = camera->GetComponent<FollowCamera>();
+    ASSERT_TRUE(follow);
+    EXPECT_GT(follow->coverTop, 0.f) << "the heads-up display's band is not in view";
+    follow->maxDistanceScale = 1;
+    camera->fieldOfView = 12;
     g.Seconds(0.1f);
     ASSERT_TRUE(pointer->IsShown());
     EXPECT_EQ(pointer->Target(), place);
     const Vector2 at = pointer->ArrowScreenPosition();
-    EXPECT_GT(at.y, camera->pixelHeight * 0.8f);
-    EXPECT_LT(at.y, float(camera->pixelHeight));
+    const float bandTop = camera->pixelHeight - follow->coverTop;
+    EXPECT_GT(at.y, bandTop * 0.8f) << "at the top of what shows, not under the display";
+    EXPECT_LT(at.y, bandTop);
     EXPECT_GT(at.x, 0.f);
     EXPECT_LT(at.x, float(camera->pixelWidth));
     // At least 48 px of arrowhead (82 % of its square) on the 540-wide screen, on a backdrop

@@ -64,10 +64,13 @@ TEST(LevelCheck, EachFaultIsFoundWithItsCulprit) {
              ASSERT_EQ(l.session.DeleteSelection(), "");
          },
          "mission step 1 (Crate) has no place of its kind", ""},
-        {"the crate at the far end of a longer room, under the HUD",
+        // The camera shows a room of the usual depth whole; one far deeper than the view is
+        // followed from the player's end, and its far end starts under the HUD.
+        {"the crate at the far end of a room deeper than the view, under the HUD",
          [](Level1& l) {
+             ASSERT_EQ(l.session.Drop("Walls/Wall", {0, 0, 26}), "");
              l.session.selection = l.Node("Crate");
-             ASSERT_EQ(l.session.MoveSelection({-1.5f, 0, 5.5f}), "");
+             ASSERT_EQ(l.session.MoveSelection({-1.5f, 0, 20}), "");
          },
          "object Crate is under the HUD as the level starts", "Crate"},
         {"a watcher facing the player's start",
