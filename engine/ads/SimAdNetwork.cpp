@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextTable.h"
 
 namespace engine::ads {
 
@@ -324,11 +325,17 @@ Image* Fill(RectTransform* r, Color c, bool takesTaps = false) {
     return img;
 }
 
-Text* Label(RectTransform* r, const std::string& s, int size, Color c,
+// A label with a key of the language table (or a symbol: a text that is no word of any
+// language).
+Text* Label(RectTransform* r, const std::string& key, int size, Color c,
             TextAnchor anchor = TextAnchor::MiddleCenter) {
     auto* t = r->GetSceneObject()->AddComponent<Text>();
-    t->text = s;
+    t->SetKey(key);
     t->fontSize = size;
+    // Shrinks to fit the longer languages.
+    t->resizeTextForBestFit = true;
+    t->resizeTextMaxSize = size;
+    t->resizeTextMinSize = size / 2;
     t->color = c;
     t->alignment = anchor;
     t->raycastTarget = false;
@@ -340,6 +347,12 @@ SceneObject* MakeCanvas(const char* name, int sortOrder) {
     o->AddComponent<Canvas>()->sortOrder = sortOrder;
     DontDestroyOnLoad(o);
     return o;
+}
+
+Text* Symbol(RectTransform* r, const std::string& symbol, int size, Color c) {
+    Text* t = Label(r, "", size, c);
+    t->SetText(symbol);
+    return t;
 }
 
 RectTransform* Stretched(const char* name, Transform* parent) {
@@ -366,13 +379,13 @@ void SimAdNetwork::BuildOverlay() {
     // rest keeps clear of notches and the home bar.
     Fill(Stretched("Backdrop", root->GetTransform()), {0.06f, 0.07f, 0.11f, 0.97f}, true);
     Transform* t = SafePanel(root);
-    Label(Rect("Badge", t, {0, 1}, {0, 1}, {0, 1}, {60, -70}, {600, 80}), "TEST ADVERT", 44, kGold,
+    Label(Rect("Badge", t, {0, 1}, {0, 1}, {0, 1}, {60, -70}, {600, 80}), "ad.badge", 44, kGold,
           TextAnchor::MiddleLeft);
     auto* disc = Fill(Centered("Screen", t, {0, 180}, {460, 460}), {0.28f, 0.5f, 0.92f, 1});
     disc->sprite = MakeDiscSprite(256, 0, 1);
-    Label(Centered("Play", t, {14, 180}, {300, 300}), "\u25B6", 200, kInk);
+    Symbol(Centered("Play", t, {14, 180}, {300, 300}), "\u25B6", 200, kInk);
     title_ = Label(Centered("Title", t, {0, 620}, {1000, 150}), "", 96, kInk);
-    Label(Centered("Network", t, {0, 520}, {1000, 70}), "Simulated ad network", 40, kMuted);
+    Label(Centered("Network", t, {0, 520}, {1000, 70}), "ad.network", 40, kMuted);
     Fill(Centered("BarBack", t, {0, -240}, {860, 36}), {1, 1, 1, 0.15f});
     progress_ = Fill(Centered("Bar", t, {0, -240}, {860, 36}), kGold);
     progress_->type = Image::Type::Filled;
@@ -380,7 +393,7 @@ void SimAdNetwork::BuildOverlay() {
     RectTransform* close = Rect("Close", t, {1, 1}, {1, 1}, {1, 1}, {-50, -50}, {150, 150});
     auto* closeDisc = Fill(close, {1, 1, 1, 0.18f}, true);
     closeDisc->sprite = disc->sprite;
-    Label(Centered("X", close->GetTransform(), {0, 4}, {150, 150}), "\u2715", 72, kInk);
+    Symbol(Centered("X", close->GetTransform(), {0, 4}, {150, 150}), "\u2715", 72, kInk);
     auto* button = close->GetSceneObject()->AddComponent<Button>();
     button->onClickListeners.Add([this] { PressClose(); });
     closeButton_ = close->GetSceneObject();
@@ -393,13 +406,15 @@ void SimAdNetwork::RefreshOverlay() {
     const float length = config.videoLength;
     const float run = std::max(0.f, shownFor_);
     const bool rewarded = showing_->format_ == SimAdFormat::RewardedVideo;
-    if (title_) title_->text = rewarded ? "Rewarded video" : "Advert";
+    if (title_) title_->SetKey(rewarded ? "ad.rewarded" : "ad.title");
     if (progress_) progress_->fillAmount = length > 0 ? std::min(1.f, run / length) : 1;
     const int left = static_cast<int>(std::ceil(std::max(0.f, length - run)));
-    if (countdown_)
-        countdown_->text =
-            left > 0 ? (rewarded ? "Reward in " : "Closes in ") + std::to_string(left) + " s"
-                     : (rewarded ? "Reward earned" : "Thanks for watching");
+    if (countdown_ && left > 0) {
+        if (TextTable* table = TextTable::Current())
+            countdown_->SetText(table->Plural(rewarded ? "ad.reward_in" : "ad.closes_in", left));
+    } else if (countdown_) {
+        countdown_->SetKey(rewarded ? "ad.reward_earned" : "ad.thanks");
+    }
     if (closeButton_) closeButton_->SetActive(run >= length);
 }
 
@@ -414,11 +429,10 @@ void SimAdNetwork::BuildBanner() {
     RectTransform* badge =
         Rect("Badge", strip->GetTransform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {90, 64});
     Fill(badge, kGold);
-    Label(Centered("Ad", badge->GetTransform(), {0, 0}, {90, 64}), "Ad", 36,
+    Label(Centered("Ad", badge->GetTransform(), {0, 0}, {90, 64}), "ad.banner_badge", 36,
           {0.2f, 0.15f, 0.05f, 1});
     Label(Rect("Text", strip->GetTransform(), {0, 0}, {1, 1}, {0, 0.5f}, {150, 0}, {-180, 0}),
-          "Test banner \u00B7 simulated ad network", 40, {0.2f, 0.22f, 0.28f, 1},
-          TextAnchor::MiddleLeft);
+          "ad.banner", 40, {0.2f, 0.22f, 0.28f, 1}, TextAnchor::MiddleLeft);
     bannerStrip_ = strip;
     banner_ = root;
 }

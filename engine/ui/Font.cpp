@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -70,8 +71,8 @@ int FontAtlas::InitialSize(int pixelSize) {
     return side;
 }
 
-FontAtlas::FontAtlas(FontFace& face, int pixelSize)
-    : face_(face),
+FontAtlas::FontAtlas(Font& font, int pixelSize)
+    : font_(font),
       pixelSize_(pixelSize),
       size_(InitialSize(pixelSize)),
       pixels_(static_cast<size_t>(size_) * size_ * 4, 0) {
@@ -98,10 +99,10 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
     GlyphInfo& g = glyphs_[cp];
-    float scale = face_.ScaleFor(static_cast<float>(pixelSize_));
+    const FontFace& face = font_.FaceOf(cp);
+    float scale = font_.ScaleOf(face, static_cast<float>(pixelSize_));
     int x0, y0, x1, y1;
-    stbtt_GetCodepointBitmapBox(&face_.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1,
-                                &y1);
+    stbtt_GetCodepointBitmapBox(&face.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
     int w = x1 - x0, h = y1 - y0;
     g.offsetX = static_cast<float>(x0);
     g.offsetY = static_cast<float>(y0);
@@ -123,7 +124,7 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
         return g;
     }
     std::vector<unsigned char> bitmap(static_cast<size_t>(w) * h);
-    stbtt_MakeCodepointBitmap(&face_.info, bitmap.data(), w, h, w, scale, scale,
+    stbtt_MakeCodepointBitmap(&face.info, bitmap.data(), w, h, w, scale, scale,
                               static_cast<int>(cp));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -183,6 +184,30 @@ std::shared_ptr<Font> Font::Default() {
     return font;
 }
 
+Font* Font::Fallback() const {
+    // Looked up again under another resources root (the default font outlives runtimes).
+    Runtime* rt = Runtime::Current();
+    if (rt && rt->GetResources().Root() != fallbackRoot_) {
+        fallbackRoot_ = rt->GetResources().Root();
+        fallback_ = Resources::Load<Font>(kFallbackPath);
+        if (fallback_.get() == this) fallback_.reset();
+    }
+    return fallback_.get();
+}
+
+const FontFace& Font::FaceOf(std::uint32_t cp) const {
+    if (HasOwnGlyph(cp)) return *face_;
+    Font* fb = Fallback();
+    return fb && fb->HasOwnGlyph(cp) ? *fb->face_ : *face_;
+}
+
+float Font::ScaleOf(const FontFace& face, float size) const {
+    if (&face == face_.get()) return face_->ScaleFor(size);
+    // The same em as this font's at that size.
+    const float em = face_->ScaleFor(size) / stbtt_ScaleForMappingEmToPixels(&face_->info, 1);
+    return stbtt_ScaleForMappingEmToPixels(&face.info, em);
+}
+
 float Font::Ascent(float size) const {
     return face_->ascent * face_->ScaleFor(size);
 }
@@ -194,26 +219,33 @@ float Font::LineHeight(float size) const {
 }
 float Font::Advance(std::uint32_t cp, float size) const {
     int advance, lsb;
-    stbtt_GetCodepointHMetrics(&face_->info, static_cast<int>(cp), &advance, &lsb);
-    return advance * face_->ScaleFor(size);
+    const FontFace& face = FaceOf(cp);
+    stbtt_GetCodepointHMetrics(&face.info, static_cast<int>(cp), &advance, &lsb);
+    return advance * ScaleOf(face, size);
 }
 float Font::Kerning(std::uint32_t a, std::uint32_t b, float size) const {
+    if (!HasOwnGlyph(a) || !HasOwnGlyph(b)) return 0;
     return stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(a), static_cast<int>(b)) *
            face_->ScaleFor(size);
 }
-bool Font::HasGlyph(std::uint32_t cp) const {
+bool Font::HasOwnGlyph(std::uint32_t cp) const {
     return stbtt_FindGlyphIndex(&face_->info, static_cast<int>(cp)) != 0;
+}
+bool Font::HasGlyph(std::uint32_t cp) const {
+    if (HasOwnGlyph(cp)) return true;
+    Font* fb = Fallback();
+    return fb && fb->HasOwnGlyph(cp);
 }
 
 FontAtlas& Font::Atlas(int pixelSize) {
     auto& slot = atlases_[pixelSize];
-    if (!slot) slot = std::make_unique<FontAtlas>(*face_, pixelSize);
+    if (!slot) slot = std::make_unique<FontAtlas>(*this, pixelSize);
     return *slot;
 }
 
 namespace {
 const bool registered = [] {
-    Resources::RegisterLoader(typeid(Font), {".ttf"},
+    Resources::RegisterLoader(typeid(Font), {".ttf", ".otf"},
                               [](const std::string& file) -> std::shared_ptr<Asset> {
                                   auto font = Font::LoadFile(file);
                                   if (!font) throw AssetError(file + ": unusable font");

@@ -4,7 +4,13 @@
 // size, filled as new characters are first drawn. An atlas starts about as large as a few
 // hundred glyphs of its size need and doubles its side when it fills (up to kMaxSize), so a
 // screen with a dozen text sizes neither clears nor uploads megabytes of empty atlas.
-// "Fonts/Name" loads assets/Fonts/Name.ttf; Default() is DejaVu Sans from the system's fonts.
+// "Fonts/Name" loads assets/Fonts/Name.ttf (or .otf); Default() is DejaVu Sans from the
+// system's fonts.
+//
+// Characters a font lacks come from the fallback font, Fonts/Fallback.otf under the resources
+// root when it exists (the build makes it: the Japanese glyphs of the shipped text tables, cut
+// from Noto Sans CJK). Fallback glyphs are drawn at the same em size on the same baseline; the
+// line metrics stay the primary font's.
 
 #include <cstdint>
 #include <memory>
@@ -28,9 +34,11 @@ struct GlyphInfo {
     bool valid = false;
 };
 
+class Font;
+
 class FontAtlas {
 public:
-    FontAtlas(FontFace& face, int pixelSize);
+    FontAtlas(Font& font, int pixelSize);
     // Places the glyph on first use; the atlas may grow then, which keeps every glyph's pixel
     // place but changes Size(), so texture coordinates are taken after the glyphs of a text.
     const GlyphInfo& Glyph(std::uint32_t codepoint);
@@ -49,7 +57,7 @@ private:
     static int InitialSize(int pixelSize);
     bool Grow();
 
-    FontFace& face_;
+    Font& font_;
     int pixelSize_;
     int size_;
     static inline unsigned growths_ = 0;
@@ -66,6 +74,7 @@ public:
     static std::shared_ptr<Font> LoadFile(const std::string& file);
     static std::shared_ptr<Font> Default();
     static constexpr const char* kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kFallbackPath = "Fonts/Fallback";
     ~Font() override;
 
     // Metrics at a font size (the height from descender to ascender), in the same units.
@@ -74,11 +83,23 @@ public:
     float LineHeight(float size) const;
     float Advance(std::uint32_t codepoint, float size) const;
     float Kerning(std::uint32_t a, std::uint32_t b, float size) const;
+    // In this font or its fallback.
     bool HasGlyph(std::uint32_t codepoint) const;
+    // In this font itself.
+    bool HasOwnGlyph(std::uint32_t codepoint) const;
     FontAtlas& Atlas(int pixelSize);
+    // The fallback for characters this font lacks (none when the resources have none).
+    Font* Fallback() const;
 
 private:
+    friend class FontAtlas;
+    // The face that draws a character, and its scale for a font size.
+    const FontFace& FaceOf(std::uint32_t codepoint) const;
+    float ScaleOf(const FontFace& face, float size) const;
+
     std::unique_ptr<FontFace> face_;
+    mutable std::shared_ptr<Font> fallback_;
+    mutable std::string fallbackRoot_;
     std::unordered_map<int, std::unique_ptr<FontAtlas>> atlases_;
 };
 

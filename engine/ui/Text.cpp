@@ -7,18 +7,57 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextTable.h"
 
 namespace engine {
+
+namespace {
+
+// Scripts written without spaces, where a line may break between any two characters.
+bool BreaksAnywhere(std::uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+
+// The largest size in [lo, hi] that passes, or none (lo - 1); fits is monotonic in the size.
+template <class Pred>
+int LargestPassing(int lo, int hi, Pred fits) {
+    if (lo > hi || !fits(lo)) return lo - 1;
+    if (fits(hi)) return hi;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// Best fit tries one line down to this share of the largest size before it wraps.
+constexpr float kShrinkBeforeWrap = 0.7f;
+
+}  // namespace
 
 Font* Text::GetFont() const {
     return font ? font.get() : Font::Default().get();
 }
 
-std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
+const std::string& Text::GetText() const {
+    if (key.empty()) return text;
+    TextTable* table = TextTable::Current();
+    const unsigned version = table ? table->Version() : 0;
+    if (version != shownVersion_ || shownKey_ != key) {
+        shown_ = table ? table->Get(key) : key;
+        shownKey_ = key;
+        shownVersion_ = version;
+    }
+    return shown_;
+}
+
+std::vector<Text::Line> Text::Layout(int size, float maxWidth, bool wrapLines) const {
     std::vector<Line> lines;
     Font* f = GetFont();
     if (!f) return lines;
-    auto cps = DecodeUtf8(text);
+    const bool wrap = wrapLines;
+    auto cps = DecodeUtf8(GetText());
     float fs = static_cast<float>(size);
     Line line;
     size_t lastSpace = std::string::npos;  // index in line.chars of the last space
@@ -59,6 +98,8 @@ std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
         } else {
             rest.chars.push_back(line.chars.back());
             line.chars.pop_back();
+            line.brokenWord =
+                !BreaksAnywhere(rest.chars.front()) && !BreaksAnywhere(line.chars.back());
         }
         finish(line);
         line = std::move(rest);
@@ -69,38 +110,62 @@ std::vector<Text::Line> Text::Layout(int size, float maxWidth) const {
     return lines;
 }
 
-bool Text::Fits(int size, const Rect& r) const {
+float Text::HeightOf(int size, size_t lines) const {
     Font* f = GetFont();
-    auto lines = Layout(size, r.width);
-    float h =
-        f->LineHeight(static_cast<float>(size)) * lineSpacing * static_cast<float>(lines.size());
-    if (h > r.height + 0.01f) return false;
+    return f ? f->LineHeight(static_cast<float>(size)) * lineSpacing * static_cast<float>(lines)
+             : 0;
+}
+
+bool Text::Fits(int size, const Rect& r, bool wrapLines) const {
+    auto lines = Layout(size, r.width, wrapLines);
+    if (HeightOf(size, lines.size()) > r.height + 0.01f) return false;
     for (const Line& l : lines)
-        if (l.width > r.width + 0.01f) return false;
+        if (l.width > r.width + 0.01f || l.brokenWord) return false;
     return true;
 }
 
-int Text::EffectiveFontSize() const {
+Text::Fit Text::EffectiveFit() const {
+    TextTable* table = TextTable::Current();
+    const float scale = table ? table->TextScale() : 1.f;
     RectTransform* rt = GetRectTransform();
-    if (!resizeTextForBestFit || !rt || !GetFont()) return fontSize;
-    Rect r = rt->GetRect();
-    int lo = std::max(1, resizeTextMinSize), hi = std::max(lo, resizeTextMaxSize);
-    if (Fits(hi, r)) return hi;
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (Fits(mid, r) ? lo : hi) = mid;
+    const bool measurable = rt && GetFont();
+    if (!resizeTextForBestFit) {
+        // A fixed size grows with the player's text size only as far as its box allows.
+        const int grown = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+        if (grown <= fontSize || !measurable) return {fontSize, wrap};
+        const Rect r = rt->GetRect();
+        const int size = LargestPassing(fontSize, grown, [&](int s) { return Fits(s, r, wrap); });
+        return {std::max(fontSize, size), wrap};
     }
-    return lo;
+    const int lo = std::max(1, resizeTextMinSize);
+    const int hi =
+        std::max(lo, static_cast<int>(std::lround(static_cast<float>(resizeTextMaxSize) * scale)));
+    if (!measurable) return {hi, wrap};
+    const Rect r = rt->GetRect();
+    const int floor = std::max(lo, static_cast<int>(std::ceil(hi * kShrinkBeforeWrap)));
+    const int oneLine = LargestPassing(floor, hi, [&](int s) { return Fits(s, r, false); });
+    if (oneLine >= floor) return {oneLine, false};
+    if (!wrap) return {lo, false};
+    const int wrapped = LargestPassing(lo, hi, [&](int s) { return Fits(s, r, true); });
+    return {std::max(lo, wrapped), true};
+}
+
+std::vector<Text::Line> Text::EffectiveLines() const {
+    RectTransform* rt = GetRectTransform();
+    if (!rt) return {};
+    const Fit fit = EffectiveFit();
+    return Layout(fit.size, rt->GetRect().width, fit.wrap);
 }
 
 void Text::Populate(UIDrawContext& ctx) {
     RectTransform* rt = GetRectTransform();
     Font* f = GetFont();
-    if (!rt || !f || text.empty()) return;
+    if (!rt || !f || GetText().empty()) return;
     Rect r = rt->GetRect();
-    int size = EffectiveFontSize();
+    const Fit fit = EffectiveFit();
+    const int size = fit.size;
     float fs = static_cast<float>(size);
-    auto lines = Layout(size, r.width);
+    auto lines = Layout(size, r.width, fit.wrap);
     float lineHeight = f->LineHeight(fs) * lineSpacing;
     float textHeight = lineHeight * static_cast<float>(lines.size());
     float top = r.yMax() - (r.height - textHeight) * AnchorFractionFromTop(alignment);
@@ -138,10 +203,7 @@ float Text::PreferredWidth() const {
     float w = 0;
     Font* f = GetFont();
     if (!f) return 0;
-    bool saved = wrap;
-    const_cast<Text*>(this)->wrap = false;
-    for (const Line& l : Layout(fontSize, 1e9f)) w = std::max(w, l.width);
-    const_cast<Text*>(this)->wrap = saved;
+    for (const Line& l : Layout(fontSize, 1e9f, false)) w = std::max(w, l.width);
     return std::ceil(w);
 }
 
@@ -157,6 +219,7 @@ float Text::PreferredHeight() const {
 void Text::Reflect(FieldVisitor& v) {
     Graphic::Reflect(v);
     v("text", text);
+    v("key", key);
     v("font", font);
     v("fontSize", fontSize);
     v("lineSpacing", lineSpacing);

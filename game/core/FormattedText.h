@@ -12,9 +12,11 @@ class Text;
 
 namespace game {
 
-// A text label built from a format text with numbered placeholders ("Level {0}"). It refreshes
-// when enabled and after every SetValue; a formatting error never escapes: the label then keeps
-// its previous text.
+// A text label built from a format text with numbered placeholders ("Level {0}"). The format
+// is a key of the language table when formatKey is set (then it follows the language), and the
+// plural form of that key for the number in values[pluralBy] when pluralBy names one. It
+// refreshes when enabled, after every SetValue and when the language changes; a formatting
+// error never escapes: the label then keeps its previous text.
 class FormattedText : public engine::Behaviour {
 public:
     struct AdditionalParametres {
@@ -24,6 +26,8 @@ public:
 
     engine::Ref<engine::Text> text;  // the label on the same object when not set
     std::string format = "{0}";
+    std::string formatKey;  // a key of the language table, in place of format
+    int pluralBy = -1;      // the value whose number picks the plural form of formatKey
     std::vector<std::string> values;
     std::vector<AdditionalParametres> additionalParametres;
     engine::Reaction onTextChanged;  // receives the new text
@@ -33,8 +37,17 @@ public:
     void SetValue(const std::string& value) { SetValue(0, value); }
     void Refresh();
 
+    // The format in force: formatKey's text (or plural form) in the current language, else
+    // format.
+    std::string CurrentFormat() const;
+
     void Reflect(engine::FieldVisitor& v) override;
     void OnEnable() override { Refresh(); }
+    // Refreshes when the language changed.
+    void Update() override;
+
+private:
+    unsigned languageVersion_ = 0;
 };
 
 }  // namespace game

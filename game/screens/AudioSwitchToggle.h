@@ -26,8 +26,8 @@ public:
     engine::Color onColor{0.36f, 0.78f, 0.45f, 1};
     engine::Color offColor{0.55f, 0.58f, 0.64f, 1};
 
-    bool IsOn() const;
-    void Flip();
+    virtual bool IsOn() const;
+    virtual void Flip();
 
     void Reflect(engine::FieldVisitor& v) override;
     // Listens to the button on its object.

@@ -19,6 +19,7 @@ TIPTOE_METHOD(ShopItem, PlayEffect);
 void ShopItem::RarityParams::Reflect(engine::FieldVisitor& v) {
     v("color", color);
     v("name", name);
+    v("key", key);
 }
 
 void ShopItem::Reflect(engine::FieldVisitor& v) {
@@ -53,7 +54,11 @@ void ShopItem::Init() {
     IsDefault = item->isDefault;
     const auto rarity = static_cast<size_t>(item->rarity);
     if (rarity < rarityParams.size()) {
-        if (rarityText) rarityText->SetText(rarityParams[rarity].name);
+        const RarityParams& params = rarityParams[rarity];
+        if (rarityText && !params.key.empty())
+            rarityText->SetKey(params.key);
+        else if (rarityText)
+            rarityText->SetText(params.name);
         if (rarityPlank) rarityPlank->color = rarityParams[rarity].color;
     }
     if (costText) costText->SetText(std::to_string(item->cost));

@@ -28,7 +28,8 @@ class ShopItem : public engine::Behaviour {
 public:
     struct RarityParams {
         engine::Color color{1, 1, 1, 1};
-        std::string name;
+        std::string name;  // shown as it is when there is no key
+        std::string key;   // a key of the language table
         void Reflect(engine::FieldVisitor& v);
     };
 

@@ -11,6 +11,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/TextTable.h"
 
 namespace editor {
 
@@ -202,6 +203,8 @@ std::vector<std::string> TemplatePaths(const std::string& assetsRoot, const std:
     for (auto it = fs::recursive_directory_iterator(base / folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+        // The language tables are objects without a type too, but never templates.
+        if (*fs::relative(it->path(), base, ec).begin() == engine::TextTable::kFolder) continue;
         std::ifstream in(it->path());
         nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
         const bool scene = j.is_object() && (!j.contains("type") || j.contains("components") ||

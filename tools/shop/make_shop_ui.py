@@ -7,6 +7,10 @@ Run from the repository root: tools/shop/make_shop_ui.py
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "text"))
+from keys import words  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 UI = os.path.join(ROOT, "assets", "UI")
@@ -53,7 +57,7 @@ def image(sprite=None, color=WHITE, raycast=False, preserve=False, node_id=None)
 
 
 def text(value, size, color=INK, align="MiddleCenter", node_id=None, bold=True):
-    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
+    c = {"type": "Text", **words(value), "fontSize": size, "color": color, "alignment": align,
          "raycastTarget": False, "resizeTextForBestFit": True, "resizeTextMaxSize": size,
          "resizeTextMinSize": max(10, size // 2)}
     if bold:
@@ -88,16 +92,16 @@ def write(name, data):
 
 
 def tile():
-    rarity = [{"name": "COMMON", "color": [0.5, 0.6, 0.7, 1]},
-              {"name": "RARE", "color": [0.22, 0.55, 0.98, 1]},
-              {"name": "EPIC", "color": [0.68, 0.3, 0.95, 1]}]
+    rarity = [{"key": "shop.rarity.common", "color": [0.5, 0.6, 0.7, 1]},
+              {"key": "shop.rarity.rare", "color": [0.22, 0.55, 0.98, 1]},
+              {"key": "shop.rarity.epic", "color": [0.68, 0.3, 0.95, 1]}]
     frame = node("Frame", [stretch(), image("Shop/UI/Round", WHITE, raycast=True, node_id="frameImage")], [
         node("Selected", [rect((0, 0), (1, 1), size=(22, 22)), image("Shop/UI/Round", GREEN)],
              active=False, node_id="selected"),
         node("Face", [stretch(), image("Shop/UI/Round", WHITE)]),
         node("Plank", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 64), pivot=(0.5, 0)),
                        image("Shop/UI/Round", [0.5, 0.6, 0.7, 1], node_id="plank")],
-             [node("Rarity", [stretch(), text("COMMON", 30, WHITE, node_id="rarity")])]),
+             [node("Rarity", [stretch(), text("shop.rarity.common", 30, WHITE, node_id="rarity")])]),
         node("Icon", [rect((0.5, 1), pos=(0, -14), size=(196, 196), pivot=(0.5, 1)),
                       image(None, WHITE, preserve=True, node_id="icon")]),
         node("Price", [rect((0.5, 0), pos=(0, 72), size=(260, 56), pivot=(0.5, 0))], [
@@ -109,7 +113,7 @@ def tile():
         node("Ads", [rect((1, 1), pos=(-10, -10), size=(120, 64), pivot=(1, 1)), image("Shop/UI/Pill", BLUE, raycast=True),
                      button("ads")],
              [node("Video", [rect((0, 0.5), pos=(34, 0), size=(44, 44)), image("Shop/UI/Video", WHITE)]),
-              node("Label", [rect((0, 0), (1, 1), pos=(22, 0), size=(-50, 0)), text("AD", 30, WHITE)])],
+              node("Label", [rect((0, 0), (1, 1), pos=(22, 0), size=(-50, 0)), text("shop.ad", 30, WHITE)])],
              node_id="adsNode"),
         node("Check", [rect((1, 1), pos=(8, 8), size=(76, 76), pivot=(1, 1)), image("Shop/UI/Round", GREEN)],
              [node("Mark", [rect(size=(52, 52)), image("Shop/UI/Check", WHITE)])], active=False, node_id="check"),
@@ -171,13 +175,14 @@ def shop_panel():
     window = node("Window", [stretch()], [
         node("Blocker", [stretch(), image(None, [0.1, 0.12, 0.2, 0.0], raycast=True)]),
         node("TopBar", [rect((0, 1), (1, 1), size=(0, 250), pivot=(0.5, 1)), image(None, [0.12, 0.14, 0.22, 0.94])]),
-        node("Title", [rect((0.5, 1), pos=(0, -70), size=(600, 120), pivot=(0.5, 1)), text("SHOP", 84, WHITE)]),
+        node("Title", [rect((0.5, 1), pos=(0, -70), size=(600, 120), pivot=(0.5, 1)), text("shop.title", 84, WHITE)]),
         node("Close", [rect((0, 1), pos=(50, -60), size=(130, 130), pivot=(0, 1)),
                        image("Shop/UI/Round", [0.93, 0.33, 0.32, 1], raycast=True, node_id="closeImage"),
                        button("close", on_click=[call("#shop", "Disactivate")], target="#closeImage")],
              [node("X", [rect(size=(80, 80)), image("Shop/UI/Close", WHITE)])]),
         node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 1150), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
-            tab(0, "Outfits", "OutfitTomato"), tab(1, "Hats", "HatCap"), tab(2, "Extras", "ExtraGlasses"),
+            tab(0, "shop.tab.outfits", "OutfitTomato"), tab(1, "shop.tab.hats", "HatCap"),
+            tab(2, "shop.tab.extras", "ExtraGlasses"),
             node("Pages", [rect((0, 0), (1, 1), pos=(0, 155), size=(0, -320))], [page(0), page(1), page(2)]),
             node("Actions", [rect((0, 0), (1, 0), pos=(0, 186), size=(0, 140), pivot=(0.5, 0)),
                              {"type": "HorizontalLayoutGroup", "spacing": 24, "childAlignment": "MiddleCenter",

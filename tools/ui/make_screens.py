@@ -8,6 +8,10 @@ at 540 x 960 are 96 units, so every tap target here is at least 110 units.
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "text"))
+from keys import words  # noqa: E402
 
 OUT = "assets/UI"
 
@@ -26,8 +30,9 @@ WHITE = [1, 1, 1, 1]
 SCRIM = [0.04, 0.05, 0.1, 0.72]
 CLEAR = [1, 1, 1, 0]
 
-# Type scale.
+# Type scale, and the height of a settings row.
 SMALL, BODY, BUTTON, TITLE, HUGE = 40, 50, 58, 80, 128
+ROW = 136
 BOLD = "@Fonts/DejaVuSans-Bold"
 
 
@@ -54,7 +59,7 @@ def image(color, sprite=None, raycast=False, fill=None, **extra):
 
 
 def text(value, size, color=INK, align="MiddleCenter", bold=False, **extra):
-    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
+    c = {"type": "Text", **words(value), "fontSize": size, "color": color, "alignment": align,
          "raycastTarget": False, "resizeTextForBestFit": True, "resizeTextMinSize": max(18, size // 2),
          "resizeTextMaxSize": size}
     if bold:
@@ -90,16 +95,29 @@ def on(events, *calls, delay=None):
     return h
 
 
+def plural(key, number):
+    """A label showing the plural form of key for a number (FormattedText fills it in)."""
+    return {"type": "FormattedText", "formatKey": key, "pluralBy": 0, "values": [str(number)]}
+
+
 def button(name, label, color, clicks, pos, size=(760, 150), anchor=(0.5, 0.5), icon=None,
-           sub=None, id=None, label_color=WHITE, sprite="UI/Button"):
-    """A pill button: the shape carries the colour, the label and icon are white."""
+           sub=None, id=None, label_color=WHITE, sprite="UI/Button", label_count=None, sub_count=None):
+    """A pill button: the shape carries the colour, the label and icon are white. A label or sub
+    line with a count shows the plural form of its key for that count."""
     kids = []
     if icon:
         kids.append(node("Icon", [rect((0, 0.5), (70, 0), (76, 76)), image(WHITE, icon)]))
     label_rect = stretch((130 if icon else 30, 50 if sub else 0, 30, 0))
-    kids.append(node("Label", [label_rect, text(label, BUTTON, label_color, bold=True)]))
+    label_parts = [label_rect, text("" if label_count is not None else label, BUTTON, label_color, bold=True)]
+    if label_count is not None:
+        label_parts.append(plural(label, label_count))
+    kids.append(node("Label", label_parts))
     if sub:
-        kids.append(node("Sub", [stretch((130 if icon else 30, 8, 30, 92)), text(sub, SMALL - 8, [1, 1, 1, 0.85])]))
+        sub_parts = [stretch((130 if icon else 30, 8, 30, 92)),
+                     text("" if sub_count is not None else sub, SMALL - 8, [1, 1, 1, 0.85])]
+        if sub_count is not None:
+            sub_parts.append(plural(sub, sub_count))
+        kids.append(node("Sub", sub_parts))
     b = {"type": "Button", "colors": {"pressedColor": [0.82, 0.82, 0.82, 1], "highlightedColor": [0.96, 0.96, 0.96, 1]},
          "onClick": clicks}
     if id:
@@ -212,8 +230,8 @@ def hud():
 
     write("LevelLabel", node("LevelLabel", [
         rect((0.5, 1), (0, -38), (480, 112)), image(NAVY_SOFT, "UI/Chip"),
-        {"type": "FormattedText", "text": "#levelLabel", "format": "Level {0}", "values": ["1"]}],
-        [node("Label", [stretch((24, 0, 24, 4)), text("Level 1", 60, WHITE, bold=True)], id="levelLabel")]))
+        {"type": "FormattedText", "text": "#levelLabel", "formatKey": "hud.level", "values": ["1"]}],
+        [node("Label", [stretch((24, 0, 24, 4)), text("", 60, WHITE, bold=True)], id="levelLabel")]))
 
     write("CoinBalance", node("CoinBalance", [
         rect((1, 1), (-34, -190), (270, 80)), image(NAVY_SOFT, "UI/Chip")],
@@ -270,10 +288,10 @@ def win():
         node("Amount", [rect((0.5, 0.5), (70, 0), (300, 140)), text("50", HUGE, INK, "MiddleLeft", bold=True),
                         {"type": "FormattedText", "id": "awardText", "format": "{0}", "values": ["50"]}])])
     buttons = node("Buttons", [rect(size=(900, 420), pos=(0, -280))], [
-        button("AdButton", "\u00d75 coins", PURPLE, [call("#win", "GetForAds")], (0, 90), icon="UI/Play",
-               sub="watch a video"),
-        button("ClaimButton", "Collect", GREEN, [call("#win", "GetAward")], (0, -90))], id="buttons")
-    content = card([stars, title("Level complete!", -250), award, buttons], size=(920, 1180))
+        button("AdButton", "win.ad_coins", PURPLE, [call("#win", "GetForAds")], (0, 90), icon="UI/Play",
+               sub="win.ad_sub", label_count=5),
+        button("ClaimButton", "win.collect", GREEN, [call("#win", "GetAward")], (0, -90))], id="buttons")
+    content = card([stars, title("win.title", -250), award, buttons], size=(920, 1180))
     write("WinPanel", screen(
         "WinScreen", "winPanel",
         [on(["OnWin"], call("#winPanel", "SetActive", True), call("#win", "Activate")),
@@ -290,11 +308,11 @@ def fail():
                                                                    "fillClockwise": False})], id="fill"),
         node("Seconds", [stretch((40, 40, 40, 40)), text("5", HUGE, INK, bold=True)], id="seconds")])
     heart = node("Heart", [rect((0.5, 1), (0, -120), (150, 150)), image(RED, "UI/Heart")])
-    content = card([heart, title("Out of lives!", -270, RED),
+    content = card([heart, title("fail.title", -270, RED),
                     ring,
-                    button("ContinueButton", "Continue", GREEN, [call("#fail", "ContinueForADS")], (0, -330),
-                           icon="UI/Play", sub="watch a video, get a heart"),
-                    button("NoThanksButton", "No thanks", CLEAR, [call("#fail", "Skip")], (0, -490),
+                    button("ContinueButton", "fail.continue", GREEN, [call("#fail", "ContinueForADS")], (0, -330),
+                           icon="UI/Play", sub="fail.continue_sub", sub_count=1),
+                    button("NoThanksButton", "fail.no_thanks", CLEAR, [call("#fail", "Skip")], (0, -490),
                            size=(420, 110), label_color=MUTED, sprite=None)],
                    size=(920, 1300))
     write("FailPanel", screen(
@@ -309,9 +327,9 @@ def game_over():
     content = card([
         node("Badge", [rect((0.5, 1), (0, -130), (170, 170)), image(NAVY, "UI/Circle")],
              [node("Mark", [stretch((20, 20, 20, 26)), text("\u2715", 96, WHITE, bold=True)])]),
-        title("Game over", -300),
-        line_text("Note", "The guards got you this time.\nThe level starts again.", -420, h=150),
-        button("RetryButton", "Try again", ORANGE, [], (0, -260), id="retry")],
+        title("gameover.title", -300),
+        line_text("Note", "gameover.note", -420, h=150),
+        button("RetryButton", "gameover.retry", ORANGE, [], (0, -260), id="retry")],
         size=(900, 900))
     write("GameOverPanel", screen(
         "GameOverScreen", "gameOverPanel",
@@ -329,14 +347,11 @@ def tutorial():
                   else node("Icon", [stretch((10, 10, 10, 14)), icon])]),
             node("Text", [stretch((175, 0, 0, 0)), text(value, BODY - 4, INK, "MiddleLeft")])])
     content = card([
-        title("How to sneak", -110),
-        row("Move", -240, text("\u2195", 80, WHITE, bold=True), ORANGE,
-            "Drag your thumb anywhere in the lower half to walk."),
-        row("Carry", -450, image(WHITE, "Icons/Crate"), GREEN,
-            "Lift your thumb to pick up the object in front of you. Lift it again at a glowing place to put it there."),
-        row("Hide", -660, image(WHITE, "UI/Heart"), RED,
-            "Keep out of the guards' view cones: every hit costs a heart."),
-        button("GotItButton", "Got it!", GREEN, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
+        title("howto.title", -110),
+        row("Move", -240, text("\u2195", 80, WHITE, bold=True), ORANGE, "howto.move"),
+        row("Carry", -450, image(WHITE, "Icons/Crate"), GREEN, "howto.carry"),
+        row("Hide", -660, image(WHITE, "UI/Heart"), RED, "howto.hide"),
+        button("GotItButton", "howto.got_it", GREEN, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
                (0, -420))],
         size=(940, 1200))
     write("TutorialPanel", screen(
@@ -348,37 +363,65 @@ def tutorial():
 
 
 def options():
+    def switch(name, component):
+        return node("Switch", [rect((1, 0.5), (-90, 0), (170, 96)), image(WHITE, "UI/Pill", raycast=True),
+                               {"type": "Button"}, {"type": "ButtonSound"},
+                               dict(component, track="#" + name + "Track", knob="#" + name + "Knob", knobTravel=37)],
+                    [node("Knob", [rect(size=(80, 80)), image(WHITE, "UI/Circle")], id=name + "Knob")],
+                    id=name + "Track")
+
+    def row(name, label, y, control, label_right=260):
+        return node(name, [rect((0.5, 1), (0, y), (760, ROW - 10))], [
+            node("Label", [stretch((10, 0, label_right, 0)), text(label, BUTTON - 6, INK, "MiddleLeft", bold=True)]),
+            control])
+
     def toggle(name, label, setting, y):
-        return node(name, [rect((0.5, 1), (0, y), (760, 140))], [
-            node("Label", [stretch((10, 0, 260, 0)), text(label, BUTTON, INK, "MiddleLeft", bold=True)]),
-            node("Switch", [rect((1, 0.5), (-90, 0), (170, 96)), image(WHITE, "UI/Pill", raycast=True),
-                            {"type": "Button"}, {"type": "ButtonSound"},
-                            {"type": "AudioSwitchToggle", "setting": setting, "track": "#" + name + "Track",
-                             "knob": "#" + name + "Knob", "knobTravel": 37}],
-                 [node("Knob", [rect(size=(80, 80)), image(WHITE, "UI/Circle")], id=name + "Knob")],
-                 id=name + "Track")])
-    sheet_card = card([
-        title("Settings", -110),
-        toggle("Sounds", "Sounds", "Sounds", -230),
-        toggle("Music", "Music", "Music", -380),
-        toggle("Vibration", "Vibration", "Vibration", -530),
-        button("CloseButton", "Done", ORANGE, [call("#options", "Switch")], (0, -300))],
-        size=(900, 960))
+        return row(name, label, y, switch(name, {"type": "AudioSwitchToggle", "setting": setting}))
+
+    def access(name, label, option, y):
+        return row(name, label, y, switch(name, {"type": "AccessibilityToggle", "option": option}))
+
+    def choice(name, label, setting, y):
+        # The choice in force on a pill; a tap steps to the next one.
+        pill = node("Choice", [rect((1, 0.5), (-150, 0), (300, 100)), image(NAVY, "UI/Pill", raycast=True),
+                               {"type": "Button"}, {"type": "ButtonSound"},
+                               {"type": "SettingChoice", "setting": setting, "valueText": "#" + name + "Value"}],
+                    [node("Value", [stretch((24, 0, 24, 4)), text("", BODY - 6, WHITE, bold=True)],
+                          id=name + "Value")])
+        return row(name, label, y, pill, label_right=320)
+
+    rows = [("Sounds", toggle, "settings.sounds", "Sounds"),
+            ("Music", toggle, "settings.music", "Music"),
+            ("Vibration", toggle, "settings.vibration", "Vibration"),
+            ("Haptics", choice, "settings.haptics", "HapticsStrength"),
+            ("Language", choice, "settings.language", "Language"),
+            ("TextSize", choice, "settings.text_size", "TextSize"),
+            ("ColourBlind", access, "settings.colour_blind", "ColourBlind"),
+            ("ReducedMotion", access, "settings.reduced_motion", "ReducedMotion")]
+    top = -200
+    height = -top + ROW * len(rows) + 240
+    sheet_card = card([title("settings.title", -100)]
+                      + [make(name, label, value, top - ROW * i) for i, (name, make, label, value) in enumerate(rows)]
+                      + [button("CloseButton", "settings.done", ORANGE, [call("#options", "Switch")],
+                                (0, -height / 2 + 120))],
+                      size=(900, height))
     sheet = node("Sheet", [rect(pos=(0, -3000), size=(1080, 2400)), image(SCRIM, raycast=True),
+                           {"type": "CanvasGroup", "id": "sheetFade"},
                            {"type": "Button", "transition": "None", "onClick": [call("#options", "Switch")]}],
-                 [node("Safe", [stretch()], [sheet_card])])
+                 [node("Safe", [stretch()], [sheet_card])], id="sheet")
     write("OptionsPanel", node("OptionsScreen", [
         stretch(), {"type": "Animator", "id": "anim", "runtimeAnimatorController": "@UI/Anim/SlideSheet"},
-        {"type": "OptionsPanel", "id": "options", "anim": "#anim"}], [sheet]))
+        {"type": "OptionsPanel", "id": "options", "anim": "#anim", "sheet": "#sheet", "fade": "#sheetFade"}],
+        [sheet]))
 
 
 def pause():
     content = card([
         node("Badge", [rect((0.5, 1), (0, -130), (170, 170)), image(NAVY, "UI/Circle")],
              [node("Icon", [rect(size=(100, 100)), image(WHITE, "UI/Pause")])]),
-        title("Paused", -300),
-        line_text("Note", "The guards are waiting for you.", -400),
-        button("ResumeButton", "Resume", GREEN, [call("#pause", "Resume")], (0, -160), icon="UI/Play")],
+        title("pause.title", -300),
+        line_text("Note", "pause.note", -400),
+        button("ResumeButton", "pause.resume", GREEN, [call("#pause", "Resume")], (0, -160), icon="UI/Play")],
         size=(900, 800))
     write("PausePanel", screen("PauseScreen", "pausePanel", [{"type": "PausePanel", "id": "pause",
                                                               "panel": "#pausePanel"}], [], [content]))
@@ -386,9 +429,9 @@ def pause():
 
 def loading():
     write("LoadingPanel", node("LoadingPanel", [stretch(), image(NAVY, raycast=True)], [
-        node("Title", [rect(pos=(0, 120), size=(900, 200)), text("Tiptoe", 150, WHITE, bold=True)]),
+        node("Title", [rect(pos=(0, 120), size=(900, 200)), text("game.name", 150, WHITE, bold=True)]),
         node("Coin", [rect(pos=(0, -60), size=(90, 90)), image(WHITE, "UI/Coin")]),
-        node("Label", [rect(pos=(0, -170), size=(800, 90)), text("Loading\u2026", BODY, [1, 1, 1, 0.75])])]))
+        node("Label", [rect(pos=(0, -170), size=(800, 90)), text("loading.label", BODY, [1, 1, 1, 0.75])])]))
 
 
 if __name__ == "__main__":

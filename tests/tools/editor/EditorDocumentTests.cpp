@@ -141,6 +141,8 @@ TEST(EditorDocument, EveryAssetSurvivesLoadSaveLoad) {
     int scenes = 0, files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(assets)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        // The language tables are plain key-to-text objects, no scene or data asset to edit.
+        if (entry.path().parent_path().filename() == "Text") continue;
         ++files;
         const std::string file = entry.path().string();
         SCOPED_TRACE(file);
