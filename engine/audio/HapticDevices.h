@@ -20,6 +20,7 @@ public:
     int Play(const Haptics::Pattern& pattern);
 
     std::optional<HapticType> last;
+    float lastStrength = 1;
     int count = 0;
     int lastDevices = 0;
 

@@ -1,5 +1,8 @@
 #include "engine/audio/Haptics.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/HapticDevices.h"
 #include "engine/core/Runtime.h"
 
@@ -36,13 +39,29 @@ Haptics::Pattern Haptics::PatternOf(HapticType type) {
     return {};
 }
 
-void Haptics::Play(HapticType type) {
+Haptics::Pattern Haptics::Scaled(Pattern p, float strength) {
+    strength = std::clamp(strength, 0.f, 2.f);
+    p.low = std::min(1.f, p.low * strength);
+    p.high = std::min(1.f, p.high * strength);
+    if (strength > 1)
+        p.milliseconds =
+            static_cast<int>(std::lround(static_cast<float>(p.milliseconds) * strength));
+    return p;
+}
+
+void Haptics::Play(HapticType type, float strength) {
     HapticDevices* d = Devices();
     if (!d) return;
     d->last = type;
+    d->lastStrength = strength;
     ++d->count;
-    const Pattern p = PatternOf(type);
+    const Pattern p = Scaled(PatternOf(type), strength);
     d->lastDevices = p.milliseconds > 0 ? d->Play(p) : 0;
+}
+
+float Haptics::LastStrength() {
+    HapticDevices* d = Devices();
+    return d ? d->lastStrength : 1.f;
 }
 
 std::optional<HapticType> Haptics::LastPlayed() {

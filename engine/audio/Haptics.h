@@ -24,9 +24,12 @@ enum class HapticType {
 class Haptics {
 public:
     // Plays on every device that can vibrate; None plays nothing. No-op without a runtime.
-    static void Play(HapticType type);
-    // What the current runtime was last asked to play, and how many times it was asked.
+    // Strength scales the pattern (Scaled); 1 plays it as it is.
+    static void Play(HapticType type, float strength = 1);
+    // What the current runtime was last asked to play, how strong, and how many times it was
+    // asked.
     static std::optional<HapticType> LastPlayed();
+    static float LastStrength();
     static int PlayCount();
     // Devices that vibrated at the last Play (0 where there are none).
     static int LastDeviceCount();
@@ -37,6 +40,10 @@ public:
         int milliseconds = 0;
     };
     static Pattern PatternOf(HapticType type);
+    // A pattern made weaker or stronger: below 1 the motors turn slower; above 1 they turn
+    // faster (up to full speed) and the buzz lasts longer by the same share, so a pattern
+    // already at full speed still feels stronger.
+    static Pattern Scaled(Pattern pattern, float strength);
 };
 
 }  // namespace engine

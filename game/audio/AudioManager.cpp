@@ -6,6 +6,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
+#include "game/core/PlayerSettings.h"
 
 namespace game {
 
@@ -106,7 +107,10 @@ void AudioManager::PlaySound(const MarloAudioClip* marloClip) {
 }
 
 void AudioManager::PlayVibration(engine::HapticType hapticType) {
-    if (isVibrationOn) engine::Haptics::Play(hapticType);
+    if (!isVibrationOn) return;
+    PlayerSettings* settings = PlayerSettings::Current();
+    const int percent = settings ? settings->HapticsStrength() : 100;
+    engine::Haptics::Play(hapticType, static_cast<float>(percent) / 100.f);
 }
 
 }  // namespace game

@@ -44,7 +44,7 @@ public:
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip);
     void PlaySound(const MarloAudioClip* marloClip);
     void PlaySound(const MarloAudioClip& marloClip) { PlaySound(&marloClip); }
-    // Only while vibration is on.
+    // Only while vibration is on, at the player's vibration strength.
     void PlayVibration(engine::HapticType hapticType);
 
     void Reflect(engine::FieldVisitor& v) override;

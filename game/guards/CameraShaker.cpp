@@ -3,6 +3,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "game/core/PlayerSettings.h"
 
 namespace game {
 
@@ -18,6 +19,12 @@ void CameraShaker::Reflect(engine::FieldVisitor& v) {
 }
 
 void CameraShaker::Shake() {
+    if (PlayerSettings::ReducedMotion()) {
+        // No shake for players who asked for calm screens; whoever waits for it still hears it.
+        onStart.Invoke();
+        onComplete.Invoke();
+        return;
+    }
     auto tween = engine::Tween::ShakePosition(GetTransform(), duration, {strength, 0, strength},
                                               vibrato, randomness, snapping, true);
     if (!tween) return;

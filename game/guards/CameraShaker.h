@@ -1,7 +1,8 @@
 #pragma once
 
 // Shakes the object it sits on (the camera rig) in the horizontal plane; called from scene
-// reactions. Every call starts its own shake with its own start and completion events.
+// reactions. Every call starts its own shake with its own start and completion events; with
+// reduced motion nothing moves and both events come at once.
 
 #include "engine/core/Component.h"
 #include "engine/core/Reaction.h"

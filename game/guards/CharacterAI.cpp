@@ -17,8 +17,10 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/PlayerSettings.h"
 #include "game/core/Vector2Extentions.h"
 #include "game/guards/Chase.h"
+#include "game/guards/ConePalette.h"
 #include "game/guards/FieldOfViewVisualization.h"
 #include "game/guards/Shooter.h"
 #include "game/player/AnimatorEventReceiver.h"
@@ -204,7 +206,10 @@ void CharacterAI::Update() {
     // A shooter's chase is its aim: the cone warns while a shot is on its way.
     const Shooter* shooter = GetComponent<Shooter>();
     const bool hunting = IsChasing() || isHitting_ || (shooter && shooter->IsShooting());
-    const engine::Color& color = hunting ? colorSeePlayer : colorNotSeePlayer;
+    PlayerSettings* settings = PlayerSettings::Current();
+    const engine::Color color =
+        ConePalette::Colour(colorNotSeePlayer, colorSeePlayer, hunting,
+                            settings && settings->IsColourBlind(), engine::Time::TimeSinceStart());
     if (std::shared_ptr<engine::Material> material = renderer->material())
         material->SetColor("_Color", color);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/core/PlayerSettings.h"
 
 namespace game {
 
@@ -50,9 +51,9 @@ void PanelAnimation::Apply(float shown) {
     auto* group = GetComponent<engine::CanvasGroup>();
     if (!group) group = GetSceneObject()->AddComponent<engine::CanvasGroup>();
     group->alpha = shown;
-    // Ease out: quick at first, settling at the end.
+    // Ease out: quick at first, settling at the end. Reduced motion only fades.
     const float eased = 1 - (1 - shown) * (1 - shown);
-    const float s = startScale + (1 - startScale) * eased;
+    const float s = PlayerSettings::ReducedMotion() ? 1.f : startScale + (1 - startScale) * eased;
     GetTransform()->SetLocalScale({s, s, 1});
 }
 

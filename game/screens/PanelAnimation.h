@@ -6,8 +6,8 @@ namespace game {
 
 // The show and hide motion of a screen: switched on, it fades in and settles from a slightly
 // smaller size; Hide() fades it out and then switches its object off. It runs on unscaled time,
-// so it also plays while the game is paused. Needs a CanvasGroup on the same object for the
-// fade (added when missing).
+// so it also plays while the game is paused. With reduced motion it only fades. Needs a CanvasGroup
+// on the same object for the fade (added when missing).
 class PanelAnimation : public engine::Behaviour {
 public:
     float duration = 0.22f;   // seconds of unscaled time

@@ -1,6 +1,7 @@
 #include "game/shop/FlyingCoinsManager.h"
 
 #include "engine/core/SceneObject.h"
+#include "game/core/PlayerSettings.h"
 
 namespace game {
 
@@ -15,6 +16,11 @@ void FlyingCoinsManager::Reflect(engine::FieldVisitor& v) {
 void FlyingCoinsManager::CreateFlyingCoins(int count, engine::Transform* from,
                                            engine::Transform* to, CoinHandler onComeFirst,
                                            CoinHandler onCome) {
+    if (PlayerSettings::ReducedMotion()) {
+        // No burst across the screen: the first coin's work (crediting an award) happens now.
+        if (count > 0 && onComeFirst) onComeFirst(nullptr);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         FlyingCoin* coin = coinsPool.GetPooledObject();
         if (!coin) {

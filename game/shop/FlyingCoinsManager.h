@@ -15,7 +15,8 @@ namespace game {
 
 class FlyingCoinPool : public Pool<FlyingCoin> {};
 
-// Sends bursts of coins across the interface from a source to a target.
+// Sends bursts of coins across the interface from a source to a target. With reduced motion
+// no coin flies: the first coin's handler runs at once (with no coin).
 class FlyingCoinsManager : public Singleton<FlyingCoinsManager> {
 public:
     using CoinHandler = std::function<void(FlyingCoin*)>;
