@@ -19,9 +19,10 @@ BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 INK = [0.17, 0.19, 0.27, 1]
 WHITE = [1, 1, 1, 1]
 SHEET = [0.97, 0.95, 0.91, 1]
-GREEN = [0.3, 0.76, 0.36, 1]
-PURPLE = [0.55, 0.36, 0.9, 1]
-BLUE = [0.2, 0.56, 0.96, 1]
+# Shades that carry white text at 4.5:1 or more (WCAG AA, checked by the screen text tests).
+GREEN = [0.16, 0.50, 0.22, 1]
+PURPLE = [0.47, 0.26, 0.80, 1]
+BLUE = [0.11, 0.40, 0.78, 1]
 ORANGE = [1.0, 0.6, 0.16, 1]
 
 
@@ -92,15 +93,15 @@ def write(name, data):
 
 
 def tile():
-    rarity = [{"key": "shop.rarity.common", "color": [0.5, 0.6, 0.7, 1]},
-              {"key": "shop.rarity.rare", "color": [0.22, 0.55, 0.98, 1]},
-              {"key": "shop.rarity.epic", "color": [0.68, 0.3, 0.95, 1]}]
+    rarity = [{"key": "shop.rarity.common", "color": [0.36, 0.43, 0.52, 1]},
+              {"key": "shop.rarity.rare", "color": [0.13, 0.40, 0.78, 1]},
+              {"key": "shop.rarity.epic", "color": [0.52, 0.20, 0.75, 1]}]
     frame = node("Frame", [stretch(), image("Shop/UI/Round", WHITE, raycast=True, node_id="frameImage")], [
         node("Selected", [rect((0, 0), (1, 1), size=(22, 22)), image("Shop/UI/Round", GREEN)],
              active=False, node_id="selected"),
         node("Face", [stretch(), image("Shop/UI/Round", WHITE)]),
         node("Plank", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 64), pivot=(0.5, 0)),
-                       image("Shop/UI/Round", [0.5, 0.6, 0.7, 1], node_id="plank")],
+                       image("Shop/UI/Round", [0.36, 0.43, 0.52, 1], node_id="plank")],
              [node("Rarity", [stretch(), text("shop.rarity.common", 30, WHITE, node_id="rarity")])]),
         node("Icon", [rect((0.5, 1), pos=(0, -14), size=(196, 196), pivot=(0.5, 1)),
                       image(None, WHITE, preserve=True, node_id="icon")]),
@@ -110,7 +111,7 @@ def tile():
              node_id="price"),
         node("Lock", [rect((0, 1), pos=(14, -14), size=(60, 60), pivot=(0, 1)), image("Shop/UI/Lock", [0.35, 0.37, 0.45, 0.85])],
              node_id="lock"),
-        node("Ads", [rect((1, 1), pos=(-10, -10), size=(120, 64), pivot=(1, 1)), image("Shop/UI/Pill", BLUE, raycast=True),
+        node("Ads", [rect((1, 1), pos=(-10, -10), size=(140, 64), pivot=(1, 1)), image("Shop/UI/Pill", BLUE, raycast=True),
                      button("ads")],
              [node("Video", [rect((0, 0.5), pos=(34, 0), size=(44, 44)), image("Shop/UI/Video", WHITE)]),
               node("Label", [rect((0, 0), (1, 1), pos=(22, 0), size=(-50, 0)), text("shop.ad", 30, WHITE)])],

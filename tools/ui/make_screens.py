@@ -20,11 +20,17 @@ NAVY = [0.118, 0.157, 0.271, 1]
 NAVY_SOFT = [0.118, 0.157, 0.271, 0.85]
 CREAM = [1.0, 0.973, 0.925, 1]
 INK = [0.169, 0.176, 0.259, 1]
-MUTED = [0.45, 0.47, 0.55, 1]
+MUTED = [0.38, 0.40, 0.48, 1]
 ORANGE = [1.0, 0.541, 0.239, 1]
 GREEN = [0.231, 0.698, 0.451, 1]
 PURPLE = [0.482, 0.361, 1.0, 1]
 RED = [0.898, 0.282, 0.302, 1]
+# Deeper shades for whatever carries text: white on them, or they on cream, reads at 4.5:1
+# (WCAG AA, checked by the screen text tests); the bright ones stay for shapes without words.
+ORANGE_DEEP = [0.78, 0.31, 0.05, 1]
+GREEN_DEEP = [0.14, 0.50, 0.31, 1]
+PURPLE_DEEP = [0.42, 0.30, 0.92, 1]
+RED_DEEP = [0.76, 0.16, 0.19, 1]
 GOLD = [1.0, 0.78, 0.2, 1]
 WHITE = [1, 1, 1, 1]
 SCRIM = [0.04, 0.05, 0.1, 0.72]
@@ -114,7 +120,7 @@ def button(name, label, color, clicks, pos, size=(760, 150), anchor=(0.5, 0.5), 
     kids.append(node("Label", label_parts))
     if sub:
         sub_parts = [stretch((130 if icon else 30, 8, 30, 92)),
-                     text("" if sub_count is not None else sub, SMALL - 8, [1, 1, 1, 0.85])]
+                     text("" if sub_count is not None else sub, SMALL - 8, WHITE)]
         if sub_count is not None:
             sub_parts.append(plural(sub, sub_count))
         kids.append(node("Sub", sub_parts))
@@ -255,7 +261,7 @@ def hud():
         node("Badge", [rect((1, 1), (8, 8), (54, 54), pivot=(0.8, 0.8)), image(NAVY, "UI/Circle")],
              [node("Count", [stretch((4, 4, 4, 6)), text("1", 34, WHITE, bold=True)], id="count")], id="badge"),
         node("Check", [rect((1, 0), (8, -8), (54, 54), pivot=(0.8, 0.2)), image(WHITE, "UI/Circle")],
-             [node("Mark", [stretch((4, 4, 4, 4)), text("\u2713", 40, GREEN, bold=True)])], id="check", active=False),
+             [node("Mark", [stretch((4, 4, 4, 4)), text("\u2713", 40, GREEN_DEEP, bold=True)])], id="check", active=False),
     ])
     write("MissionStepIcon", node("StepIcon", [
         rect(size=(132, 132)),
@@ -288,9 +294,9 @@ def win():
         node("Amount", [rect((0.5, 0.5), (70, 0), (300, 140)), text("50", HUGE, INK, "MiddleLeft", bold=True),
                         {"type": "FormattedText", "id": "awardText", "format": "{0}", "values": ["50"]}])])
     buttons = node("Buttons", [rect(size=(900, 420), pos=(0, -280))], [
-        button("AdButton", "win.ad_coins", PURPLE, [call("#win", "GetForAds")], (0, 90), icon="UI/Play",
+        button("AdButton", "win.ad_coins", PURPLE_DEEP, [call("#win", "GetForAds")], (0, 90), icon="UI/Play",
                sub="win.ad_sub", label_count=5),
-        button("ClaimButton", "win.collect", GREEN, [call("#win", "GetAward")], (0, -90))], id="buttons")
+        button("ClaimButton", "win.collect", GREEN_DEEP, [call("#win", "GetAward")], (0, -90))], id="buttons")
     content = card([stars, title("win.title", -250), award, buttons], size=(920, 1180))
     write("WinPanel", screen(
         "WinScreen", "winPanel",
@@ -308,9 +314,9 @@ def fail():
                                                                    "fillClockwise": False})], id="fill"),
         node("Seconds", [stretch((40, 40, 40, 40)), text("5", HUGE, INK, bold=True)], id="seconds")])
     heart = node("Heart", [rect((0.5, 1), (0, -120), (150, 150)), image(RED, "UI/Heart")])
-    content = card([heart, title("fail.title", -270, RED),
+    content = card([heart, title("fail.title", -270, RED_DEEP),
                     ring,
-                    button("ContinueButton", "fail.continue", GREEN, [call("#fail", "ContinueForADS")], (0, -330),
+                    button("ContinueButton", "fail.continue", GREEN_DEEP, [call("#fail", "ContinueForADS")], (0, -330),
                            icon="UI/Play", sub="fail.continue_sub", sub_count=1),
                     button("NoThanksButton", "fail.no_thanks", CLEAR, [call("#fail", "Skip")], (0, -490),
                            size=(420, 110), label_color=MUTED, sprite=None)],
@@ -329,7 +335,7 @@ def game_over():
              [node("Mark", [stretch((20, 20, 20, 26)), text("\u2715", 96, WHITE, bold=True)])]),
         title("gameover.title", -300),
         line_text("Note", "gameover.note", -420, h=150),
-        button("RetryButton", "gameover.retry", ORANGE, [], (0, -260), id="retry")],
+        button("RetryButton", "gameover.retry", ORANGE_DEEP, [], (0, -260), id="retry")],
         size=(900, 900))
     write("GameOverPanel", screen(
         "GameOverScreen", "gameOverPanel",
@@ -348,10 +354,10 @@ def tutorial():
             node("Text", [stretch((175, 0, 0, 0)), text(value, BODY - 4, INK, "MiddleLeft")])])
     content = card([
         title("howto.title", -110),
-        row("Move", -240, text("\u2195", 80, WHITE, bold=True), ORANGE, "howto.move"),
-        row("Carry", -450, image(WHITE, "Icons/Crate"), GREEN, "howto.carry"),
-        row("Hide", -660, image(WHITE, "UI/Heart"), RED, "howto.hide"),
-        button("GotItButton", "howto.got_it", GREEN, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
+        row("Move", -240, text("\u2195", 80, WHITE, bold=True), ORANGE_DEEP, "howto.move"),
+        row("Carry", -450, image(WHITE, "Icons/Crate"), GREEN_DEEP, "howto.carry"),
+        row("Hide", -660, image(WHITE, "UI/Heart"), RED_DEEP, "howto.hide"),
+        button("GotItButton", "howto.got_it", GREEN_DEEP, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
                (0, -420))],
         size=(940, 1200))
     write("TutorialPanel", screen(
@@ -402,7 +408,7 @@ def options():
     height = -top + ROW * len(rows) + 240
     sheet_card = card([title("settings.title", -100)]
                       + [make(name, label, value, top - ROW * i) for i, (name, make, label, value) in enumerate(rows)]
-                      + [button("CloseButton", "settings.done", ORANGE, [call("#options", "Switch")],
+                      + [button("CloseButton", "settings.done", ORANGE_DEEP, [call("#options", "Switch")],
                                 (0, -height / 2 + 120))],
                       size=(900, height))
     sheet = node("Sheet", [rect(pos=(0, -3000), size=(1080, 2400)), image(SCRIM, raycast=True),
@@ -421,7 +427,7 @@ def pause():
              [node("Icon", [rect(size=(100, 100)), image(WHITE, "UI/Pause")])]),
         title("pause.title", -300),
         line_text("Note", "pause.note", -400),
-        button("ResumeButton", "pause.resume", GREEN, [call("#pause", "Resume")], (0, -160), icon="UI/Play")],
+        button("ResumeButton", "pause.resume", GREEN_DEEP, [call("#pause", "Resume")], (0, -160), icon="UI/Play")],
         size=(900, 800))
     write("PausePanel", screen("PauseScreen", "pausePanel", [{"type": "PausePanel", "id": "pause",
                                                               "panel": "#pausePanel"}], [], [content]))
