@@ -79,7 +79,8 @@ TEST(AdsDisplay, RewardedVideoOverlayOverLevelOneThenTheBanner) {
     auto banner = g.Shot("ads_banner_level1.png");
     ASSERT_TRUE(banner);
     EXPECT_TRUE(Near(At(*banner, {270, 5}), {0.98f, 0.97f, 0.93f, 1}));
-    EXPECT_FALSE(Near(At(*banner, {270, 300}), {0.98f, 0.97f, 0.93f, 1}));  // the level above it
+    EXPECT_FALSE(Near(At(*banner, {20, 300}),
+                      {0.98f, 0.97f, 0.93f, 1}));  // the level above it, beside the how-to card
 
     std::optional<bool> answer;
     ads->ShowAd(
