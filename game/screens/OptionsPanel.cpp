@@ -1,14 +1,9 @@
 #include "game/screens/OptionsPanel.h"
 
-#include <algorithm>
-
 #include "engine/anim/Animator.h"
 #include "engine/core/Reaction.h"
 #include "engine/core/Reflection.h"
-#include "engine/core/Time.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
-#include "game/core/PlayerSettings.h"
+#include "game/screens/ReducedMotionFade.h"
 
 namespace game {
 
@@ -18,24 +13,8 @@ TIPTOE_METHOD(OptionsPanel, Switch);
 void OptionsPanel::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("anim", anim);
-    v("sheet", sheet);
     v("fade", fade);
-    v("fadeTime", fadeTime);
-    v("hiddenY", hiddenY);
     v("IsShowing", IsShowing);
-}
-
-void OptionsPanel::LateUpdate() {
-    if (!sheet || !fade) return;
-    if (!PlayerSettings::ReducedMotion()) {
-        fade->alpha = 1;
-        shown_ = IsShowing ? 1.f : 0.f;
-        return;
-    }
-    const float step = fadeTime > 0 ? engine::Time::UnscaledDeltaTime() / fadeTime : 1.f;
-    shown_ = std::clamp(shown_ + (IsShowing ? step : -step), 0.f, 1.f);
-    fade->alpha = shown_;
-    sheet->SetAnchoredPosition({sheet->AnchoredPosition().x, shown_ > 0 ? 0.f : hiddenY});
 }
 
 void OptionsPanel::Switch() {
@@ -45,6 +24,7 @@ void OptionsPanel::Switch() {
         anim->SetTrigger(IsShowing ? "Hide" : "Show");
     }
     IsShowing = !IsShowing;
+    if (fade) fade->SetShown(IsShowing);
     pause_.Hold(IsShowing);
 }
 

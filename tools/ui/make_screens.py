@@ -272,8 +272,8 @@ def hud():
 
     write("KnockDownOverlay", node("KnockDownOverlay", [
         stretch(), {"type": "Animator", "id": "anim", "runtimeAnimatorController": "@UI/Anim/Overlay"},
-        {"type": "ScreenOverlay", "anim": "#anim"}],
-        [node("Vignette", [stretch(), image(WHITE, "UI/Vignette")])]))
+        {"type": "ScreenOverlay", "anim": "#anim", "vignette": "#vignette"}],
+        [node("Vignette", [stretch(), image(WHITE, "UI/Vignette", id="vignette")])]))
 
 
 def title(value, y, color=INK, size=TITLE):
@@ -417,7 +417,9 @@ def options():
                  [node("Safe", [stretch()], [sheet_card])], id="sheet")
     write("OptionsPanel", node("OptionsScreen", [
         stretch(), {"type": "Animator", "id": "anim", "runtimeAnimatorController": "@UI/Anim/SlideSheet"},
-        {"type": "OptionsPanel", "id": "options", "anim": "#anim", "sheet": "#sheet", "fade": "#sheetFade"}],
+        {"type": "ReducedMotionFade", "id": "motion", "target": "#sheet", "group": "#sheetFade",
+         "hiddenY": -3000},
+        {"type": "OptionsPanel", "id": "options", "anim": "#anim", "fade": "#motion"}],
         [sheet]))
 
 

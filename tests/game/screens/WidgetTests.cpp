@@ -9,11 +9,13 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -22,6 +24,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/PlayerSettings.h"
 #include "game/level/GameController.h"
 #include "game/player/Character.h"
 #include "game/player/JoystickMover.h"
@@ -32,6 +35,8 @@
 #include "game/screens/LayoutGroupLine.h"
 #include "game/screens/LayoutGroupSizeController.h"
 #include "game/screens/OptionsPanel.h"
+#include "game/screens/PanelAnimation.h"
+#include "game/screens/ReducedMotionFade.h"
 #include "game/screens/ScreenOverlay.h"
 #include "game/screens/TextSwitcher.h"
 #include "tests/support/WavFile.h"
@@ -95,6 +100,42 @@ TEST(OptionsPanel, SwitchShowsThenHides) {
     EXPECT_TRUE(panel->anim->GetBool("Hide"));
     // The unconsumed "Show" of a quick double tap does not replay after the hide.
     EXPECT_FALSE(panel->anim->GetBool("Show"));
+}
+
+// With reduced motion the sheet fades in where it will stay instead of sliding, and the
+// panels only fade, never grow.
+TEST(OptionsPanel, WithReducedMotionTheSheetFadesInPlaceAndPanelsDoNotGrow) {
+    Runtime rt;
+    rt.GetPrefs().SetInt(PlayerSettings::kReducedMotion, 1);
+    auto* o = SceneObject::Create("options");
+    auto* panel = o->AddComponent<OptionsPanel>();
+    panel->fade = o->AddComponent<ReducedMotionFade>();
+    SceneObject* sheetObject = SceneObject::Create("Sheet", o->GetTransform());
+    auto* sheet = sheetObject->AddComponent<RectTransform>();
+    auto* group = sheetObject->AddComponent<CanvasGroup>();
+    panel->fade->target = sheet;
+    panel->fade->group = group;
+    sheet->SetAnchoredPosition({0, -3000});
+    rt.Step(1 / 60.f);
+    EXPECT_EQ(sheet->AnchoredPosition().y, -3000);
+    panel->Switch();
+    rt.Step(0.1f);
+    EXPECT_EQ(sheet->AnchoredPosition().y, 0);
+    EXPECT_GT(group->alpha, 0.3f);
+    EXPECT_LT(group->alpha, 0.7f);
+    rt.Step(0.2f);
+    EXPECT_FLOAT_EQ(group->alpha, 1);
+    panel->Switch();
+    rt.Step(0.1f);
+    EXPECT_EQ(sheet->AnchoredPosition().y, 0);  // still fading out where it is
+    rt.Step(0.2f);
+    EXPECT_EQ(sheet->AnchoredPosition().y, -3000);
+    EXPECT_FLOAT_EQ(group->alpha, 0);
+
+    auto* card = SceneObject::Create("card")->AddComponent<PanelAnimation>();
+    rt.Step(0.1f);
+    EXPECT_EQ(card->GetTransform()->LocalScale(), (Vector3{1, 1, 1}));
+    EXPECT_LT(card->GetComponent<CanvasGroup>()->alpha, 1);
 }
 
 TEST(LayoutGroupSizeController, ChildrenKeepTheirRatioAndShrinkWhenTheyDoNotFit) {
