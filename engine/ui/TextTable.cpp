@@ -38,8 +38,9 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 }  // namespace
 
 TextTable::TextTable(Runtime& runtime) : Subsystem(runtime) {
-    FindLanguages();
-    english_ = Load(kFallbackLanguage);
+    // A resources root without tables at all (a tool's, a test's) shows keys and says nothing.
+    hasTables_ = FindLanguages();
+    if (hasTables_) english_ = Load(kFallbackLanguage);
     const std::string stored = runtime.GetPrefs().GetString(kLanguageKey, "");
     std::string chosen = MatchLocale(SystemLocales(), languages_);
     if (!stored.empty()) {
@@ -63,7 +64,7 @@ TextTable* TextTable::Current() {
     return rt ? &rt->Get<TextTable>() : nullptr;
 }
 
-void TextTable::FindLanguages() {
+bool TextTable::FindLanguages() {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(GetRuntime().GetResources().Root()) / kFolder;
     std::error_code ec;
@@ -73,8 +74,10 @@ void TextTable::FindLanguages() {
         if ((a == kFallbackLanguage) != (b == kFallbackLanguage)) return a == kFallbackLanguage;
         return a < b;
     });
+    const bool any = !languages_.empty();
     if (languages_.empty() || languages_.front() != kFallbackLanguage)
         languages_.insert(languages_.begin(), kFallbackLanguage);
+    return any;
 }
 
 TextTable::Table TextTable::Load(const std::string& code) const {
@@ -134,7 +137,7 @@ const TextTable::Entry* TextTable::Find(std::string_view key) const {
     }
     auto it = english_.find(k);
     if (it != english_.end() && language_ == kFallbackLanguage) return &it->second;
-    if (!reported_.count(key)) {
+    if (hasTables_ && !reported_.count(key)) {
         reported_.insert(k);
         if (it == english_.end())
             Log::Error("Text key " + k + " is in no table");

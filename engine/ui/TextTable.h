@@ -77,7 +77,8 @@ private:
     };
     using Table = std::unordered_map<std::string, Entry>;
 
-    void FindLanguages();
+    // Lists the tables; false when there are none.
+    bool FindLanguages();
     // Reads Text/<code>.json; a broken file logs one line naming it and gives an empty table.
     Table Load(const std::string& code) const;
     // The entry of a key: the current table's, else English's (logged once), else none.
@@ -88,6 +89,7 @@ private:
     std::string language_ = kFallbackLanguage;
     Table english_, current_;
     float textScale_ = 1;
+    bool hasTables_ = false;
     unsigned version_ = 0;
     mutable std::set<std::string, std::less<>> reported_;
     static inline std::atomic<unsigned> versions_{0};

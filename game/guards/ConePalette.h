@@ -12,7 +12,7 @@ namespace game {
 
 struct ConePalette {
     static constexpr engine::Color kCalmColourBlind{0.34f, 0.71f, 0.91f, 1};
-    static constexpr engine::Color kAlarmColourBlind{0.84f, 0.33f, 0.0f, 1};
+    static constexpr engine::Color kAlarmColourBlind{0.80f, 0.27f, 0.0f, 1};
     static constexpr float kPulseHz = 3;
     static constexpr float kPulseLow = 0.55f;  // share of the alarm's opacity at the pulse's low
 

@@ -315,3 +315,22 @@ TEST_F(Audio, SoundsPauseWithTheGameAndResumeWhereTheyWere) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
     EXPECT_TRUE(audio.IsPlaying(voice));
 }
+
+TEST(Haptics, StrengthScalesAPatternWithinTheMotorsRange) {
+    const Haptics::Pattern medium = Haptics::PatternOf(HapticType::MediumImpact);  // 0.5, 0.6, 60
+    struct Case {
+        float strength;
+        Haptics::Pattern expected;
+    };
+    for (const Case& c :
+         {Case{1, {0.5f, 0.6f, 60}}, Case{0.5f, {0.25f, 0.3f, 60}}, Case{1.5f, {0.75f, 0.9f, 90}},
+          Case{2, {1, 1, 120}}, Case{9, {1, 1, 120}}, Case{0, {0, 0, 60}}}) {
+        const Haptics::Pattern p = Haptics::Scaled(medium, c.strength);
+        EXPECT_FLOAT_EQ(p.low, c.expected.low) << c.strength;
+        EXPECT_FLOAT_EQ(p.high, c.expected.high) << c.strength;
+        EXPECT_EQ(p.milliseconds, c.expected.milliseconds) << c.strength;
+    }
+    Runtime rt;
+    Haptics::Play(HapticType::Success, 0.5f);
+    EXPECT_FLOAT_EQ(Haptics::LastStrength(), 0.5f);
+}

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/EventManager.h"
+#include "game/core/PlayerSettings.h"
 #include "game/shop/CoinsForAdsManager.h"
 #include "game/shop/FlyingCoin.h"
 #include "game/shop/FlyingCoinsManager.h"
@@ -153,4 +154,16 @@ TEST_F(CoinsTest, TheAdsButtonUnlocksAnEntryOnlyForAWatchedAdvert) {
     EXPECT_EQ(Shop().merch[0].current, "Ninja");
     EXPECT_EQ(Shop().Coins(), 40);
     EXPECT_EQ(engine::Prefs(data_).GetInt("Merch0IsItemOpenedNinja"), 1);
+}
+
+// With reduced motion no coin flies: the award is credited at once.
+TEST_F(CoinsTest, WithReducedMotionTheAwardArrivesAtOnceWithoutCoins) {
+    Launch({{"Coins", "100"}, {PlayerSettings::kReducedMotion, "1"}});
+    int rewarded = 0;
+    Awards().GetCoins(50, 10, Named("Source"), Named("Balance"), [&] { ++rewarded; });
+    EXPECT_EQ(Shop().Coins(), 150);
+    EXPECT_EQ(rewarded, 1);
+    EXPECT_EQ(engine::Prefs(data_).GetInt("Coins"), 150);
+    for (auto& coin : FlyingCoinsManager::Instance()->coinsPool.PooledObjects)
+        EXPECT_FALSE(coin->GetSceneObject()->ActiveSelf());
 }
