@@ -27,7 +27,7 @@ TEST(ConePalette, DefaultIsAuthoredColourBlindDiffersInLightnessAndPulses) {
     // Told apart without hue: the calm blue is at least twice as light as the alarm.
     const Color cbAlarm = ConePalette::Colour(calm, alarm, true, true, 0);
     EXPECT_GT((Lightness(cbCalm) + 0.05f) / (Lightness(cbAlarm) + 0.05f), 2.f);
-    // And without colour at all: the alarm's opacity swings three times a second.
+    // And without colour at all: the alarm's opacity swings twice a second.
     float low = 1, high = 0;
     for (int i = 0; i < 60; ++i) {
         const float a = ConePalette::Colour(calm, alarm, true, true, i / 60.0).a;
@@ -35,5 +35,5 @@ TEST(ConePalette, DefaultIsAuthoredColourBlindDiffersInLightnessAndPulses) {
     }
     EXPECT_FLOAT_EQ(high, alarm.a);
     EXPECT_NEAR(low, alarm.a * ConePalette::kPulseLow, 0.01f);
-    EXPECT_FLOAT_EQ(ConePalette::Colour(calm, alarm, true, true, 1.0 / 3).a, alarm.a);  // a beat
+    EXPECT_FLOAT_EQ(ConePalette::Colour(calm, alarm, true, true, 0.5).a, alarm.a);  // a beat
 }

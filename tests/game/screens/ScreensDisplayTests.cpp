@@ -160,7 +160,7 @@ TEST(ScreensDisplay, MuseumLevelInTheColourBlindPalette) {
         }
         EXPECT_TRUE(alarm);
         ASSERT_TRUE(g.Shot("level21_" + palette + "_alarm_a.png"));
-        g.Seconds(1 / 6.f);  // half a pulse later
+        g.Seconds(0.25f);  // half a pulse later
         ASSERT_TRUE(g.Shot("level21_" + palette + "_alarm_b.png"));
     }
 }
