@@ -38,7 +38,7 @@ CLEAR = [1, 1, 1, 0]
 
 # Type scale, and the height of a settings row.
 SMALL, BODY, BUTTON, TITLE, HUGE = 40, 50, 58, 80, 128
-ROW = 136
+ROW = 116
 BOLD = "@Fonts/DejaVuSans-Bold"
 
 
@@ -389,12 +389,12 @@ def options():
 
     def choice(name, label, setting, y):
         # The choice in force on a pill; a tap steps to the next one.
-        pill = node("Choice", [rect((1, 0.5), (-150, 0), (300, 100)), image(NAVY, "UI/Pill", raycast=True),
+        pill = node("Choice", [rect((1, 0.5), (-90, 0), (280, 96)), image(NAVY, "UI/Pill", raycast=True),
                                {"type": "Button"}, {"type": "ButtonSound"},
                                {"type": "SettingChoice", "setting": setting, "valueText": "#" + name + "Value"}],
                     [node("Value", [stretch((24, 0, 24, 4)), text("", BODY - 6, WHITE, bold=True)],
                           id=name + "Value")])
-        return row(name, label, y, pill, label_right=320)
+        return row(name, label, y, pill, label_right=380)
 
     rows = [("Sounds", toggle, "settings.sounds", "Sounds"),
             ("Music", toggle, "settings.music", "Music"),
@@ -404,12 +404,12 @@ def options():
             ("TextSize", choice, "settings.text_size", "TextSize"),
             ("ColourBlind", access, "settings.colour_blind", "ColourBlind"),
             ("ReducedMotion", access, "settings.reduced_motion", "ReducedMotion")]
-    top = -200
+    top = -190
     height = -top + ROW * len(rows) + 240
-    sheet_card = card([title("settings.title", -100)]
+    sheet_card = card([title("settings.title", -90)]
                       + [make(name, label, value, top - ROW * i) for i, (name, make, label, value) in enumerate(rows)]
                       + [button("CloseButton", "settings.done", ORANGE_DEEP, [call("#options", "Switch")],
-                                (0, -height / 2 + 120))],
+                                (0, -height / 2 + 110))],
                       size=(900, height))
     sheet = node("Sheet", [rect(pos=(0, -3000), size=(1080, 2400)), image(SCRIM, raycast=True),
                            {"type": "CanvasGroup", "id": "sheetFade"},

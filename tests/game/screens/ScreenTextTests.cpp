@@ -16,13 +16,15 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextAnchor.h"
 #include "engine/ui/TextTable.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/PlayerSettings.h"
 
 // Every screen of the game (the main scene's HUD, panels, settings, how-to card, shop and its
 // tiles, the advert overlay and banner) laid out in every shipped language, on phones of 9:16
-// and 9:20, at each text size: no label runs out of its box or breaks a word, and every label
+// and 9:20, at each text size: no label runs out of its box, breaks a word or lies under a
+// control drawn after it, and every label
 // stands out from what lies under it by WCAG's 4.5:1 (3:1 for a symbol).
 
 using namespace engine;
@@ -129,6 +131,48 @@ float WorstContrast(Text* text) {
     return worst;
 }
 
+// Where a label's words are drawn, in its parent's space: its lines' extent placed in its box
+// by its alignment.
+Rect InkInParent(Text* t) {
+    const Rect box = t->GetRectTransform()->GetRect();
+    const Text::Fit fit = t->EffectiveFit();
+    const auto lines = t->EffectiveLines();
+    float width = 0;
+    for (const Text::Line& line : lines) width = std::max(width, line.width);
+    const float height = t->HeightOf(fit.size, lines.size());
+    const Vector3 at = t->GetTransform()->LocalPosition();
+    return {
+        at.x + box.x + (box.width - width) * AnchorFractionX(t->alignment),
+        at.y + box.yMax() - height - (box.height - height) * AnchorFractionFromTop(t->alignment),
+        width, height};
+}
+
+// The first image drawn after the label, among its later siblings, that covers its words.
+std::string CoveredBy(Text* t) {
+    Transform* self = t->GetTransform();
+    Transform* parent = self->Parent();
+    if (!parent) return "";
+    const Rect ink = InkInParent(t);
+    bool after = false;
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        Transform* s = parent->GetChild(i);
+        if (s == self) {
+            after = true;
+            continue;
+        }
+        auto* image = s->GetComponent<Image>();
+        auto* r = s->GetComponent<RectTransform>();
+        if (!after || !image || !r || image->color.a <= 0.01f) continue;
+        Rect rect = r->GetRect();
+        const Vector3 p = s->LocalPosition();
+        rect.x += p.x, rect.y += p.y;
+        const float overlapX = std::min(ink.xMax(), rect.xMax()) - std::max(ink.x, rect.x);
+        const float overlapY = std::min(ink.yMax(), rect.yMax()) - std::max(ink.y, rect.y);
+        if (overlapX > 1 && overlapY > 1) return s->GetSceneObject()->GetName();
+    }
+    return "";
+}
+
 bool IsSymbol(const std::string& s) {
     for (std::uint32_t cp : DecodeUtf8(s))
         if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
@@ -162,6 +206,7 @@ TEST(ScreenText, EveryLabelFitsItsBoxInEveryLanguageAspectAndTextSize) {
                         EXPECT_LE(line.width, box.width + 0.5f);
                         EXPECT_FALSE(line.brokenWord);
                     }
+                    EXPECT_EQ(CoveredBy(t), "") << "words drawn under another control";
                     if (!t->key.empty()) keys.insert(t->key);
                     ++checked;
                 }

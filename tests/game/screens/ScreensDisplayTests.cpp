@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -24,6 +25,7 @@
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/Holder.h"
+#include "game/screens/OptionsPanel.h"
 #include "game/shop/ShopPanel.h"
 
 // Pictures of the screens players read most, in every language and at the largest text size,
@@ -92,14 +94,18 @@ void ExpectWords(Game& g, const std::shared_ptr<Texture>& shot, const std::strin
 
 }  // namespace
 
-TEST(ScreensDisplay, WinShopAndHowToInEveryLanguageAndAtTheLargestText) {
+TEST(ScreensDisplay, WinHowToSettingsAndShopInEveryLanguageAndAtTheLargestText) {
     for (const auto& [width, height] : {std::pair{540, 960}, std::pair{432, 960}}) {
         Game g;
         if (!g.Open(width, height)) GTEST_SKIP() << "no display";
         g.Start();
         TextTable& table = g.rt.Get<TextTable>();
         const std::string aspect = height * 9 == width * 16 ? "9x16" : "9x20";
-        for (const std::string& language : table.Languages()) {
+        // Every language for a person to look at (TIPTOE_SHOTS set); in the suite the longest
+        // Latin one and the Japanese one, which stand for the others.
+        std::vector<std::string> languages = table.Languages();
+        if (!std::getenv("TIPTOE_SHOTS")) languages = {"de", "ja"};
+        for (const std::string& language : languages) {
             for (int percent : {100, 150}) {
                 if (aspect == "9x20" && percent == 100) continue;
                 table.SetLanguage(language);
@@ -118,6 +124,15 @@ TEST(ScreensDisplay, WinShopAndHowToInEveryLanguageAndAtTheLargestText) {
                 ExpectWords(g, g.Shot("screen_howto_" + tag + ".png"),
                             "Canvas/TutorialScreen/Panel/Safe/CardRoot/Card/Title");
                 g.Find("Canvas/TutorialScreen/Panel")->SetActive(false);
+
+                game::OptionsPanel* options = FindObjectOfType<game::OptionsPanel>();
+                ASSERT_TRUE(options);
+                options->Switch();
+                g.Seconds(0.5f);
+                ExpectWords(g, g.Shot("screen_settings_" + tag + ".png"),
+                            "Canvas/OptionsScreen/Sheet/Safe/CardRoot/Card/Title");
+                options->Switch();
+                g.Seconds(0.4f);
 
                 game::ShopPanel::Instance()->Activate();
                 g.Seconds(0.5f);
