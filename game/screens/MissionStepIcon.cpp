@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/core/PlayerSettings.h"
 #include "game/player/HoldableObjectType.h"
 
 namespace game {
@@ -59,7 +60,8 @@ void MissionStepIcon::SetMode(ModeType modeType) {
             onFinish.Invoke();
             break;
     }
-    if (!GetModeType || *GetModeType != modeType) {
+    // The hop and the dip are motion: players who asked for less see the colour change only.
+    if ((!GetModeType || *GetModeType != modeType) && !PlayerSettings::ReducedMotion()) {
         if (animator && modeType == ModeType::now) animator->SetTrigger("Activate");
         if (animator && modeType == ModeType::finish && GetModeType)
             animator->SetTrigger("Disactivate");

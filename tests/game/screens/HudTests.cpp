@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/PlayerSettings.h"
 #include "game/level/GameController.h"
 #include "game/level/LevelController.h"
 #include "game/player/HoldableObject.h"
@@ -148,6 +149,19 @@ struct Hud {
 
 using V = std::vector<std::string>;
 }  // namespace
+
+// With reduced motion the icons change colour without hopping or dipping.
+TEST(MissionStepPanel, WithReducedMotionTheIconsChangeWithoutMoving) {
+    Hud hud;
+    ASSERT_TRUE(hud.gc->IsLevelLoaded);
+    hud.Triggers();
+    PlayerSettings::Current()->SetReducedMotion(true);
+    hud.Fill("A1");
+    hud.Fill("A2");
+    EXPECT_EQ(hud.Counts(), (V{"0", "1", "1"}));
+    EXPECT_EQ(hud.Triggers(), V{});
+    EXPECT_EQ(*hud.Icons()[1]->GetModeType, MissionStepIcon::ModeType::now);
+}
 
 TEST(MissionStepPanel, IconsFollowTheStepsThroughFillsAndEmpties) {
     Hud hud;
