@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextTable.h"
 #include "game/core/CompositeFormat.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -298,7 +299,7 @@ void ShopPanel::ShopItemActivated(ShopItem* item) {
     if (buyButtonCostText) buyButtonCostText->SetText(std::to_string(cost));
     if (buyButtonNameText && item->item)
         buyButtonNameText->SetText(
-            FormatComposite(buyButtonFormat, {item->item->DisplayName()}).value_or(""));
+            FormatComposite(BuyButtonFormat(), {item->item->DisplayName()}).value_or(""));
     buyButton->onClickListeners.Clear();
     engine::Ref<ShopItem> tile(item);
     buyButton->onClickListeners.Add(engine::Delegate<void()>(
@@ -351,6 +352,12 @@ engine::Routine ShopPanel::ForceScrollScrollRectUp(engine::Ref<engine::ScrollRec
     if (root) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(root);
     scrollRect->SetVerticalNormalizedPosition(1);
     if (root) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+}
+
+std::string ShopPanel::BuyButtonFormat() const {
+    // The format may name a key of the language tables ("shop.buy_named").
+    engine::TextTable* table = engine::TextTable::Current();
+    return table && table->Has(buyButtonFormat) ? table->Get(buyButtonFormat) : buyButtonFormat;
 }
 
 }  // namespace game

@@ -97,7 +97,7 @@ public:
     engine::Ref<engine::Text> buyButtonCostText;
     // Optional: what the buy button buys, from buyButtonFormat with the entry's display name.
     engine::Ref<engine::Text> buyButtonNameText;
-    std::string buyButtonFormat = "Buy {0}";
+    std::string buyButtonFormat = "Buy {0}";  // or a key of the language tables
     int ScinsPageIndex = 0;
     engine::Reaction onActivate, onDisactivate;  // the shop opened / closed
     float adTimeout = 30;                        // seconds an unlocking advert may take to answer
@@ -141,6 +141,9 @@ public:
     engine::Routine ForceScrollScrollRectUp(engine::Ref<engine::ScrollRect> scrollRect);
     // The page (of merch) a tile belongs to, or -1.
     int PageOf(const ShopItem* item) const;
+
+    // buyButtonFormat, or its text in the player's language when it is a key.
+    std::string BuyButtonFormat() const;
 
     void Reflect(engine::FieldVisitor& v) override;
     // Shows the page picked in the template, scrolls every page to its top and listens for
