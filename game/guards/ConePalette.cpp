@@ -11,7 +11,8 @@ engine::Color ConePalette::Colour(const engine::Color& calm, const engine::Color
     constexpr double kTwoPi = 6.283185307179586;
     const float wave = static_cast<float>(0.5 + 0.5 * std::cos(kTwoPi * kPulseHz * seconds));
     const float share = kPulseLow + (1 - kPulseLow) * wave;
-    return {kAlarmColourBlind.r, kAlarmColourBlind.g, kAlarmColourBlind.b, alarm.a * share};
+    return {kAlarmColourBlind.r * share, kAlarmColourBlind.g * share, kAlarmColourBlind.b * share,
+            alarm.a};
 }
 
 }  // namespace game

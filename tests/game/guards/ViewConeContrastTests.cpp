@@ -20,6 +20,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
+#include "game/guards/ConePalette.h"
 
 using namespace engine;
 using namespace leveltest;
@@ -50,7 +51,8 @@ std::map<std::string, int> ShippedFloors() {
     return floors;
 }
 
-// The cone colours of every guard template: (template, calm or alarm) -> colour.
+// The cone colours of every guard template, in both palettes: (template, calm or alarm) ->
+// colour.
 std::map<std::string, Color> GuardConeColours() {
     std::map<std::string, Color> colours;
     for (const auto& entry : std::filesystem::directory_iterator(kAssets + "/Guards")) {
@@ -62,6 +64,16 @@ std::map<std::string, Color> GuardConeColours() {
                 const auto& v = c.at(field);
                 colours[name + " " + field] = {v[0], v[1], v[2], v[3]};
             }
+            // The colour-blind palette over the same opacities: calm, and the alarm at the
+            // top and at the bottom of its pulse.
+            const Color calm = colours[name + " colorNotSeePlayer"];
+            const Color alarm = colours[name + " colorSeePlayer"];
+            colours[name + " colour-blind colorNotSeePlayer"] =
+                game::ConePalette::Colour(calm, alarm, false, true, 0);
+            colours[name + " colour-blind colorSeePlayer"] =
+                game::ConePalette::Colour(calm, alarm, true, true, 0);
+            colours[name + " colour-blind colorSeePlayer, pulse low"] = game::ConePalette::Colour(
+                calm, alarm, true, true, 0.5 / game::ConePalette::kPulseHz);
         }
     }
     return colours;
@@ -92,7 +104,7 @@ TEST(ViewConeDisplay, ReadsOverEveryShippedFloor) {
     const auto floors = ShippedFloors();
     const auto colours = GuardConeColours();
     ASSERT_GE(floors.size(), 5u);
-    ASSERT_GE(colours.size(), 8u);
+    ASSERT_GE(colours.size(), 20u);
     for (const auto& [floorName, level] : floors) {
         SCOPED_TRACE(floorName + " (level " + std::to_string(level) + ")");
         LevelGame g(level);
