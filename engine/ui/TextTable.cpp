@@ -47,7 +47,7 @@ TextTable::TextTable(Runtime& runtime) : Subsystem(runtime) {
         if (std::find(languages_.begin(), languages_.end(), stored) != languages_.end())
             chosen = stored;
         else
-            Log::Error("Settings: Language '" + stored + "' is not a shipped language");
+            Log::Error("Settings: Language '" + LogValue(stored) + "' is not a shipped language");
     }
     if (chosen != kFallbackLanguage) {
         language_ = chosen;
