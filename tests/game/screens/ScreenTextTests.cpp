@@ -88,6 +88,13 @@ float Contrast(const Color& a, const Color& b) {
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
+// Where an object's pivot sits in its parent, with its rectangle's place written into its
+// transform first (layout does that only for what is shown).
+Vector3 PlaceInParent(Transform* t) {
+    if (auto* r = t->GetComponent<RectTransform>()) r->Sync();
+    return t->LocalPosition();
+}
+
 // The images drawn under a label's centre, nearest first: at each level up the tree, the
 // earlier siblings whose rectangles hold the point, then the parent's own image.
 std::vector<Color> ImagesUnder(Text* text) {
@@ -95,7 +102,7 @@ std::vector<Color> ImagesUnder(Text* text) {
     Transform* child = text->GetTransform();
     Vector2 point = text->GetRectTransform()->GetRect().Center();
     while (Transform* parent = child->Parent()) {
-        const Vector3 at = child->LocalPosition();
+        const Vector3 at = PlaceInParent(child);
         point = {point.x + at.x, point.y + at.y};
         for (int i = parent->ChildCount() - 1; i >= 0; --i) {
             Transform* sibling = parent->GetChild(i);
@@ -106,7 +113,7 @@ std::vector<Color> ImagesUnder(Text* text) {
                     auto* r = s->GetComponent<RectTransform>();
                     if (!s->GetSceneObject()->ActiveSelf() || !image || !r) continue;
                     Rect rect = r->GetRect();
-                    const Vector3 p = s->LocalPosition();
+                    const Vector3 p = PlaceInParent(s);
                     rect.x += p.x, rect.y += p.y;
                     if (rect.Contains(point)) under.push_back(image->color);
                 }
@@ -140,7 +147,7 @@ Rect InkInParent(Text* t) {
     float width = 0;
     for (const Text::Line& line : lines) width = std::max(width, line.width);
     const float height = t->HeightOf(fit.size, lines.size());
-    const Vector3 at = t->GetTransform()->LocalPosition();
+    const Vector3 at = PlaceInParent(t->GetTransform());
     return {
         at.x + box.x + (box.width - width) * AnchorFractionX(t->alignment),
         at.y + box.yMax() - height - (box.height - height) * AnchorFractionFromTop(t->alignment),
@@ -164,7 +171,7 @@ std::string CoveredBy(Text* t) {
         auto* r = s->GetComponent<RectTransform>();
         if (!after || !image || !r || image->color.a <= 0.01f) continue;
         Rect rect = r->GetRect();
-        const Vector3 p = s->LocalPosition();
+        const Vector3 p = PlaceInParent(s);
         rect.x += p.x, rect.y += p.y;
         const float overlapX = std::min(ink.xMax(), rect.xMax()) - std::max(ink.x, rect.x);
         const float overlapY = std::min(ink.yMax(), rect.yMax()) - std::max(ink.y, rect.y);
