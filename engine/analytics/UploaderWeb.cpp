@@ -1,6 +1,7 @@
 #include <emscripten/fetch.h>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/analytics/Uploader.h"
 
@@ -15,6 +16,7 @@ struct WebTransfer {
     bool done = false;
     bool answered = false;  // an HTTP answer came, whatever its status
     long status = 0;
+    unsigned long long bytes = 0;  // of the answer's body
 };
 
 void OnDone(emscripten_fetch_t* fetch) {
@@ -22,6 +24,7 @@ void OnDone(emscripten_fetch_t* fetch) {
     if (!t) return;  // aborted
     t->done = true;
     t->status = fetch->status;
+    t->bytes = fetch->numBytes;
     // The browser gives status 0 for a refused connection, a timeout or a blocked address.
     t->answered = fetch->status != 0;
 }
@@ -61,6 +64,11 @@ void Uploader::StartTransfer() {
 void Uploader::PollTransfer() {
     const auto* t = static_cast<WebTransfer*>(transfer_);
     if (!t->done) return;
+    // The browser holds the answer already; an over-long one still counts as a failure, as on
+    // the desktop, so its rows stay for the next try.
+    if (t->bytes > kMaxAnswerBytes)
+        return Finish(t->status,
+                      "answer longer than " + std::to_string(kMaxAnswerBytes) + " bytes");
     Finish(t->status, t->answered ? std::string() : "no answer from the endpoint");
 }
 
