@@ -205,6 +205,56 @@ std::string EditorSession::TurnSelection(float yaw, float step, const std::strin
                 !mergeKey.empty());
 }
 
+EditorSession::GroupStart EditorSession::StartOf(const NodePath& node,
+                                                 const engine::SceneObject& object) {
+    const engine::Transform* t = object.GetTransform();
+    return {node, t->Position(), t->Rotation(), t->LocalScale()};
+}
+
+std::string EditorSession::TransformGroup(const std::vector<GroupStart>& start,
+                                          const engine::Vector3& pivot, float yaw, float ratio,
+                                          float step, const std::string& mergeKey) {
+    if (start.empty()) return "select an object of the level first";
+    if (step > 0) {
+        const float first = engine::math::ToEuler(start.front().rotation).y;
+        yaw = std::round((first + yaw) / step) * step - first;
+    }
+    const engine::Quaternion turn = engine::math::Euler(0, yaw, 0);
+    struct Placed {
+        NodePath node;
+        engine::Vector3 position, euler, scale;
+    };
+    std::vector<Placed> placed;
+    for (const GroupStart& s : start) {
+        engine::SceneObject* o = live_.ObjectAt(s.node);
+        if (!o) continue;
+        engine::Transform* t = o->GetTransform();
+        engine::Vector3 offset = turn * (s.position - pivot);
+        offset.x *= ratio;
+        offset.z *= ratio;
+        const engine::Vector3 world = pivot + offset;
+        const engine::Quaternion rotation = turn * s.rotation;
+        engine::Transform* parent = t->Parent();
+        t->SetLocalPosition(parent ? parent->InverseTransformPoint(world) : world);
+        t->SetLocalRotation(parent ? glm::inverse(parent->Rotation()) * rotation : rotation);
+        t->SetLocalScale(s.scale * ratio);
+        const Json e = Token(t->LocalRotation());
+        placed.push_back({s.node,
+                          t->LocalPosition(),
+                          {e[0].get<float>(), e[1].get<float>(), e[2].get<float>()},
+                          t->LocalScale()});
+    }
+    return Edit(
+        [&](Json& doc) {
+            for (const Placed& p : placed) {
+                SetTransform(doc, p.node, p.position, p.euler);
+                // A turn alone leaves the sizes as the file has them.
+                if (ratio != 1) (*NodeAt(doc, p.node))["transform"]["scale"] = Token(p.scale);
+            }
+        },
+        mergeKey, !mergeKey.empty());
+}
+
 std::string EditorSession::AddPathNode(const NodePath& path, engine::Vector3 p, float grid) {
     engine::SceneObject* owner = live_.ObjectAt(path);
     if (!owner) return "no such patrol path";

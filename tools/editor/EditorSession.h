@@ -75,6 +75,22 @@ public:
                               const std::string& mergeKey = {});
     // Turns the selection about Y to `yawDegrees` (world), snapped to `step` degrees when > 0.
     std::string TurnSelection(float yawDegrees, float step = 0, const std::string& mergeKey = {});
+    // Where one object of a selection stood when a turn or a scale began (world position and
+    // rotation, local scale).
+    struct GroupStart {
+        NodePath node;
+        engine::Vector3 position{0};
+        engine::Quaternion rotation{1, 0, 0, 0};
+        engine::Vector3 scale{1};
+    };
+    static GroupStart StartOf(const NodePath& node, const engine::SceneObject& object);
+    // Turns every object of `start` by `yawDegrees` about world up through `pivot` and scales
+    // it by `ratio`, its distance from the pivot on the ground too (heights stay). With `step`
+    // > 0 the first object's yaw lands on a multiple of it and the rest turn as far. One step
+    // of the history with the previous one of `mergeKey`.
+    std::string TransformGroup(const std::vector<GroupStart>& start, const engine::Vector3& pivot,
+                               float yawDegrees, float ratio, float step = 0,
+                               const std::string& mergeKey = {});
     // A new waypoint at the end of the patrol path at `path` (a PathManager's object), at a
     // point of the ground; it is then selected.
     std::string AddPathNode(const NodePath& path, engine::Vector3 worldPoint, float grid = 0);

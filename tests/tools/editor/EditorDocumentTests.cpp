@@ -265,6 +265,45 @@ TEST(EditorDocument, DragsAreOneStepOfTheHistory) {
     EXPECT_FALSE(f.session.Undo());
 }
 
+// The ring and the knob on a multi-selection: every object turns about the group's middle (the
+// first one's yaw on the 15 degree grid) and scales with its distance from it; each drag is one
+// step of the history.
+TEST(EditorDocument, AGroupTurnsAndScalesAboutItsMiddleAsOneStepEach) {
+    FixtureSession f;
+    auto starts = [&] {
+        std::vector<EditorSession::GroupStart> list;
+        for (const NodePath& n : {NodePath{1}, NodePath{0, 0}})
+            list.push_back(EditorSession::StartOf(n, *f.session.Live().ObjectAt(n)));
+        return list;
+    };
+    auto world = [&](const NodePath& n) { return f.session.Live().ObjectAt(n)->GetTransform(); };
+    const engine::Vector3 middle(2.5f, 0, 0.5f);
+    const auto before = starts();
+    // Other stands at yaw 90: 90 + 88 lands on 180, so everything turns by 90.
+    for (float yaw : {20.f, 50.f, 88.f})
+        ASSERT_EQ(f.session.TransformGroup(before, middle, yaw, 1, 15, "turn"), "");
+    EXPECT_NEAR(glm::distance(world({1})->Position(), engine::Vector3(2, 0, -2)), 0, 1e-4);
+    EXPECT_NEAR(engine::math::Angle(world({1})->Rotation(), engine::math::Euler(0, 180, 0)), 0,
+                1e-2);
+    EXPECT_NEAR(glm::distance(world({0, 0})->Position(), engine::Vector3(3, 0, 3)), 0, 1e-4);
+    EXPECT_FALSE((*f.session.Doc().Node({1}))["transform"].contains("scale"));
+    f.session.Doc().EndMerge();
+    f.session.Sync();
+
+    ASSERT_EQ(f.session.TransformGroup(starts(), middle, 0, 2, 0, "scale"), "");
+    f.session.Doc().EndMerge();
+    f.session.Sync();
+    EXPECT_NEAR(glm::distance(world({1})->Position(), engine::Vector3(1.5f, 0, -4.5f)), 0, 1e-4);
+    EXPECT_EQ((*f.session.Doc().Node({1}))["transform"]["scale"], Json::parse("[2, 2, 2]"));
+    EXPECT_EQ((*f.session.Doc().Node({0, 0}))["transform"]["scale"], Json::parse("[2, 2, 2]"));
+
+    ASSERT_TRUE(f.session.Undo());
+    EXPECT_FALSE((*f.session.Doc().Node({0, 0}))["transform"].contains("scale"));
+    ASSERT_TRUE(f.session.Undo());
+    EXPECT_EQ(f.Root(), Json::parse(kFixture));
+    EXPECT_FALSE(f.session.Undo());
+}
+
 // What the inspector writes, through the same calls, for the kinds of fields a level has.
 TEST(EditorDocument, InspectorEditsLandWhereTheFieldLives) {
     engine::Runtime rt({.assetsDir = AssetsDir()});

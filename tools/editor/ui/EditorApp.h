@@ -93,6 +93,8 @@ private:
     // Handles on the selection: move along X or Z or on the ground, turn, scale.
     enum class Handle { None, MoveX, MoveZ, MoveFree, Turn, Scale };
     Handle HandleUnderMouse() const;
+    // Where the handles stand: the selection's origin, or the middle of a multi-selection.
+    engine::Vector3 HandleCentre() const;
     void DrawHandles();
     void DragHandle();
     // Selects the document's objects whose origin is inside the screen rectangle.
@@ -135,7 +137,9 @@ private:
     Handle handle_ = Handle::None;
     engine::Vector3 dragStartGround_{0};
     std::vector<std::pair<NodePath, engine::Vector3>> dragStartPositions_;
-    engine::Vector3 dragStartScale_{1};
+    // The whole selection as a turn or a scale began, and the point it turns about.
+    std::vector<EditorSession::GroupStart> dragStartGroup_;
+    engine::Vector3 dragPivot_{0};
     float dragStartAngle_ = 0;
     float boxStartX_ = 0, boxStartY_ = 0;
     bool lockStatic_ = true;

@@ -56,10 +56,23 @@ bool EditorApp::Locked(const engine::SceneObject* object) const {
     return false;
 }
 
+Vector3 EditorApp::HandleCentre() const {
+    engine::SceneObject* sel = session_.Selected();
+    if (!sel) return Vector3(0);
+    Vector3 sum = sel->GetTransform()->Position();
+    int count = 1;
+    for (const NodePath& n : group_)
+        if (engine::SceneObject* o = session_.Live().ObjectAt(n)) {
+            sum += o->GetTransform()->Position();
+            ++count;
+        }
+    return sum / static_cast<float>(count);
+}
+
 EditorApp::Handle EditorApp::HandleUnderMouse() const {
     engine::SceneObject* sel = session_.Selected();
     if (!sel || !camera_ || session_.selection->empty()) return Handle::None;
-    const Vector3 c = sel->GetTransform()->Position();
+    const Vector3 c = HandleCentre();
     const float arm = std::max(0.8f, distance_ * 0.07f);
     const ImVec2 m = ImGui::GetIO().MousePos;
     auto at = [&](const Vector3& w) { return ToScreen(*camera_, w); };
@@ -93,7 +106,7 @@ void EditorApp::DrawHandles() {
                 list->AddCircle(*s, 9, IM_COL32(255, 140, 0, 255), 0, 2.5f);
     engine::SceneObject* sel = session_.Selected();
     if (!sel || session_.selection->empty()) return;
-    const Vector3 c = sel->GetTransform()->Position();
+    const Vector3 c = HandleCentre();
     const float arm = std::max(0.8f, distance_ * 0.07f);
     const auto sc = ToScreen(*camera_, c);
     if (!sc) return;
@@ -165,28 +178,19 @@ void EditorApp::DragHandle() {
             },
             "drag", true));
     } else if (handle_ == Handle::Turn) {
-        const Vector3 c = sel->GetTransform()->Position();
+        // The whole selection turns about its middle, as one step of the history.
+        const Vector3& c = dragPivot_;
         const float angle = glm::degrees(std::atan2(ground->x - c.x, ground->z - c.z));
-        session_.TurnSelection(dragStartYaw_ + angle - dragStartAngle_, snap_ ? 15.0f : 0, "turn");
+        Report(session_.TransformGroup(dragStartGroup_, c, angle - dragStartAngle_, 1,
+                                       snap_ ? 15.0f : 0, "turn"));
     } else if (handle_ == Handle::Scale) {
-        const Vector3 c = sel->GetTransform()->Position();
+        const Vector3& c = dragPivot_;
         const float from =
             glm::length(Vector3(dragStartGround_.x - c.x, 0, dragStartGround_.z - c.z));
         const float to = glm::length(Vector3(ground->x - c.x, 0, ground->z - c.z));
         if (from < 1e-3f) return;
         const float ratio = std::max(0.05f, snap(to / from, snap_ ? 0.05f : 0));
-        const Vector3 scale = dragStartScale_ * ratio;
-        sel->GetTransform()->SetLocalScale(scale);
-        const NodePath path = *session_.selection;
-        Report(session_.Edit(
-            [&](Json& doc) {
-                Json& n = *NodeAt(doc, path);
-                if (!n.contains("transform") || !n["transform"].is_object())
-                    n["transform"] = Json::object();
-                n["transform"]["scale"] = {FloatToJson(scale.x), FloatToJson(scale.y),
-                                           FloatToJson(scale.z)};
-            },
-            "scale", true));
+        Report(session_.TransformGroup(dragStartGroup_, c, 0, ratio, 0, "scale"));
     }
 }
 

@@ -121,15 +121,16 @@ void EditorApp::HandleViewport() {
                 dragStartPositions_.clear();
                 std::vector<NodePath> all = group_;
                 all.push_back(*session_.selection);
-                for (const NodePath& n : all)
-                    if (engine::SceneObject* o = session_.Live().ObjectAt(n))
-                        dragStartPositions_.emplace_back(n, o->GetTransform()->Position());
-                engine::SceneObject* sel = session_.Selected();
-                dragStartYaw_ = sel->GetTransform()->EulerAngles().y;
-                dragStartScale_ = sel->GetTransform()->LocalScale();
-                const Vector3 c = sel->GetTransform()->Position();
-                dragStartAngle_ =
-                    glm::degrees(std::atan2(dragStartGround_.x - c.x, dragStartGround_.z - c.z));
+                // The primary object first: turns snap its yaw, moves snap its place.
+                dragStartGroup_.clear();
+                for (auto n = all.rbegin(); n != all.rend(); ++n)
+                    if (engine::SceneObject* o = session_.Live().ObjectAt(*n)) {
+                        dragStartPositions_.emplace_back(*n, o->GetTransform()->Position());
+                        dragStartGroup_.push_back(EditorSession::StartOf(*n, *o));
+                    }
+                dragPivot_ = HandleCentre();
+                dragStartAngle_ = glm::degrees(std::atan2(dragStartGround_.x - dragPivot_.x,
+                                                          dragStartGround_.z - dragPivot_.z));
             } else {
                 auto node = PickPathNode();
                 if (!node) {
