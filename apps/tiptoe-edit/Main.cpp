@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_option("--screenshot", options.screenshot, "write frame --at as PNG and exit");
     app.add_option("--at", options.screenshotFrame, "frame of the screenshot")
-        ->check(CLI::Range(1, 100000));
+        ->check(CLI::Range(0, 100000));
     app.add_option("--select", options.select, "select the first object of this name");
     app.add_flag("--autoplay", options.autoplay, "play-tests are played by the bot");
     app.add_flag("--play", options.play, "start a play-test of the level at once");
