@@ -4,7 +4,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <fstream>
+#include <set>
+
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/physics/LayerNames.h"
+#include "game/interactables/Door.h"
+#include "game/player/HoldableObject.h"
+#include "game/player/SetPhysicsLayersMatrix.h"
 #include "tests/tools/editor/EditorTestSupport.h"
 #include "tools/editor/BotRuns.h"
 #include "tools/editor/DocumentOps.h"
@@ -70,6 +78,36 @@ TEST(EditorOps, LongFieldsOfAMessageAreShortenedWithTheirLength) {
 }
 
 // The bots play the level as the editor holds it, in the background, with the game itself.
+// Every layer the game's objects stand on or its code puts them on has a name in the table,
+// and masks read as those names.
+TEST(EditorOps, LayersAndMasksReadAsTheNamesOfTheLayerTable) {
+    engine::Runtime rt({.assetsDir = AssetsDir()});
+    const auto table = engine::Resources::LoadOrThrow<engine::LayerNames>("Settings/Layers");
+    std::set<int> used = {0, game::HoldableObject::kObjectLayer,
+                          game::HoldableObject::kMissionLayer, game::Door::kDoorLayer,
+                          game::SetPhysicsLayersMatrix::kNoSelfCollisionLayer};
+    std::function<void(const Json&)> collect = [&](const Json& j) {
+        if (j.is_object()) {
+            if (auto l = j.find("layer"); l != j.end() && l->is_number_integer())
+                used.insert(l->get<int>());
+            for (const Json& v : j) collect(v);
+        } else if (j.is_array()) {
+            for (const Json& v : j) collect(v);
+        }
+    };
+    for (const auto& e : fs::recursive_directory_iterator(AssetsDir()))
+        if (e.path().extension() == ".json") collect(Json::parse(std::ifstream(e.path())));
+    for (int layer : used) EXPECT_TRUE(table->IsNamed(layer)) << "layer " << layer;
+
+    EXPECT_EQ(table->Name(10), "Walls");
+    EXPECT_EQ(table->Name(31), "Layer 31");
+    EXPECT_EQ(table->MaskText(2560), "Characters, Objects");  // a guard's targets
+    EXPECT_EQ(table->MaskText((1 << 5) | (1 << 10)), "Layer 5, Walls");
+    EXPECT_EQ(table->MaskText(1 << 31), "Layer 31");
+    EXPECT_EQ(table->MaskText(0), "Nothing");
+    EXPECT_EQ(table->MaskText(-1), "Everything");
+}
+
 TEST(BotRuns, BothBotsPlayTheOpenLevelInTheBackground) {
     engine::Runtime rt({.assetsDir = AssetsDir()});
     EditorSession session(rt);

@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "tools/editor/FieldCodec.h"
 #include "tools/editor/LiveLevel.h"
+#include "tools/editor/ui/LayerWidgets.h"
 
 namespace editor {
 
@@ -58,7 +59,9 @@ void FieldWidgetVisitor::Leaf(std::string_view name, bool& v) {
 
 void FieldWidgetVisitor::Leaf(std::string_view name, int& v) {
     FIELD_WIDGET_SCOPE(name);
-    if (ImGui::DragInt(label.c_str(), &v)) Changed(v);
+    const bool changed = IsLayerMaskField(name) ? LayerMaskCombo(label.c_str(), v)
+                                                : ImGui::DragInt(label.c_str(), &v);
+    if (changed) Changed(v);
     ImGui::EndDisabled();
 }
 

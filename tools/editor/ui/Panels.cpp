@@ -14,6 +14,7 @@
 #include "engine/spline/PathManager.h"
 #include "tools/editor/ui/EditorApp.h"
 #include "tools/editor/ui/FieldWidgetVisitor.h"
+#include "tools/editor/ui/LayerWidgets.h"
 
 namespace editor {
 
@@ -186,7 +187,7 @@ void EditorApp::DrawInspector() {
     if (!ImGui::IsItemActive()) renaming_ = NodeLabel(*node);
     // What the object has, from its template when the node does not say.
     int layer = o->Layer();
-    if (ImGui::SliderInt("layer", &layer, 0, 31))
+    if (LayerCombo("layer", layer))
         Report(session_.Edit([&](Json& r) { (*NodeAt(r, path))["layer"] = layer; }, "layer", true));
     std::string tag = o->Tag();
     if (ImGui::InputText("tag", &tag, ImGuiInputTextFlags_EnterReturnsTrue))
