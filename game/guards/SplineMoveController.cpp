@@ -18,6 +18,11 @@ namespace math = engine::math;
 
 void SplineMoveController::NodeSettings::Init(SplineMoveController* moveController,
                                               engine::splineMove* sm) {
+    if (!events.empty()) {
+        auto own = std::make_shared<SplineNodeSettings>();
+        own->events = events;
+        nodeSettings = std::move(own);
+    }
     if (!nodeSettings) return;
     nodeSettings = nodeSettings->Clone();
     nodeSettings->Init(moveController, sm, nodeIndex);
@@ -26,6 +31,7 @@ void SplineMoveController::NodeSettings::Init(SplineMoveController* moveControll
 void SplineMoveController::NodeSettings::Reflect(engine::FieldVisitor& v) {
     v("nodeIndex", nodeIndex);
     v("nodeSettings", nodeSettings);
+    v("events", events);
 }
 
 void SplineMoveController::Init() {
@@ -57,7 +63,7 @@ void SplineMoveController::Init() {
     if (mover->events.size() < nodes) mover->events.resize(nodes);
 
     for (size_t i = 0; i < splineEvents.size(); ++i) {
-        if (!splineEvents[i].nodeSettings) {
+        if (!splineEvents[i].IsSet()) {
             engine::Log::Error("SplineMoveController on '" + name + "': splineEvents[" +
                                std::to_string(i) + "].nodeSettings: not set");
             continue;

@@ -20,20 +20,23 @@ class splineMove;
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
+#include "game/guards/SplineNodeSettings.h"
 
 namespace game {
 
 class CharacterAI;
-class SplineNodeSettings;
-
 class SplineMoveController : public engine::Behaviour {
 public:
-    // The settings of one node.
+    // The settings of one node: a shared settings asset, or the node's own list of events
+    // written in the level (a wait or a turn tuned for this guard alone), which then wins.
     struct NodeSettings {
         int nodeIndex = 0;
         std::shared_ptr<SplineNodeSettings> nodeSettings;
+        std::vector<SplineNodeSettings::EventSlot> events;
 
-        // Replaces nodeSettings with a private copy and sets the copy up on the node.
+        bool IsSet() const { return nodeSettings || !events.empty(); }
+        // Replaces nodeSettings with a private copy (of the own events when there are any) and
+        // sets the copy up on the node.
         void Init(SplineMoveController* moveController, engine::splineMove* spMove);
         void Reflect(engine::FieldVisitor& v);
     };

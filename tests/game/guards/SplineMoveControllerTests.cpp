@@ -140,6 +140,28 @@ TEST(SplineMoveController, WaitHoldsTheMoverAndTheFacingThenGoesOn) {
     EXPECT_GT(g.transform()->Position().x, 5.5f);  // it went on
 }
 
+// A node's own events (a wait tuned for one guard in the level) are used in place of the
+// shared settings, or stand alone.
+TEST(SplineMoveController, ANodesOwnEventsWinOverTheSharedSettings) {
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "with shared settings" : "own events only");
+        Runtime rt;
+        LogCapture log;
+        SplineMoveController::NodeSettings node = At(1, shared ? Node(Wait(3)) : nullptr);
+        node.events.emplace_back(Wait(1));
+        Guard g = MakeGuard({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, {node});
+        rt.Step(kDt);
+        g.mover->StartMove();
+        int pausedFrames = 0;
+        for (int i = 0; i < 400 && g.transform()->Position().x < 6; ++i) {
+            rt.Step(kDt);
+            if (g.mover->IsPaused()) ++pausedFrames;
+        }
+        EXPECT_NEAR(pausedFrames * kDt, 1, 2 * kDt);
+        EXPECT_TRUE(log.Errors().empty());
+    }
+}
+
 TEST(SplineMoveController, BreakersDecideWhetherTheRestOfTheNodeRuns) {
     // A pass is "waited" when the wait after the breaker has paused the mover within the
     // node's notification.
