@@ -14,6 +14,7 @@
 #include "engine/nav/NavLevelBaker.h"
 #include "tools/editor/FieldCodec.h"
 #include "tools/editor/NewLevel.h"
+#include "tools/editor/PatrolFacing.h"
 
 namespace editor {
 
@@ -140,6 +141,20 @@ std::string EditorSession::ApplyFieldChange(engine::Component& component,
         "field:" + std::to_string(reinterpret_cast<std::uintptr_t>(&component)) + ":" +
         Json(change.path.size()).dump() + std::get<std::string>(change.path.front());
     const bool continuous = token.is_number() || token.is_array();
+    // A guard given a path turns to face along it, in the same step.
+    std::optional<std::pair<engine::Vector3, engine::Vector3>> facing;
+    if (change.path == FieldPath{std::string("pathContainer")})
+        if (auto yaw = FacingOnPath(component, change.target))
+            if (engine::SceneObject* guard = live_.ObjectAt(place->node)) {
+                engine::Transform* t = guard->GetTransform();
+                const engine::Quaternion world = engine::math::Euler(0, *yaw, 0);
+                const engine::Quaternion local =
+                    t->Parent() ? glm::inverse(t->Parent()->Rotation()) * world : world;
+                const Json e = Token(local);
+                facing.emplace(
+                    t->LocalPosition(),
+                    engine::Vector3(e[0].get<float>(), e[1].get<float>(), e[2].get<float>()));
+            }
     // The live objects stay as they are until the caller syncs: it may still be drawing them.
     return Edit(
         [&](Json& root) {
@@ -148,6 +163,7 @@ std::string EditorSession::ApplyFieldChange(engine::Component& component,
                 WriteField(root, *place, {change.path.front()}, whole, whole);
             else
                 WriteField(root, *place, change.path, token, whole);
+            if (facing) SetTransform(root, place->node, facing->first, facing->second);
         },
         continuous ? mergeKey : std::string(), true);
 }

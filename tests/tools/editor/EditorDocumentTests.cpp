@@ -12,6 +12,8 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/spline/PathManager.h"
+#include "engine/spline/splineMove.h"
+#include "game/guards/SplineMoveController.h"
 #include "game/level/Level.h"
 #include "game/player/Character.h"
 #include "game/player/HoldableObjectType.h"
@@ -345,6 +347,58 @@ TEST(EditorDocument, InspectorEditsLandWhereTheFieldLives) {
     if (!s.Live().PlaceOf(rigidbodyLike)->Writable()) {
         EXPECT_NE(s.ApplyFieldChange(*rigidbodyLike, {{"enabled"}, false}), "");
     }
+}
+
+// A guard given a path turns to face along its first segment, in the same step; each node of
+// its patrol can have waits and turns of its own, written as overrides of the template's
+// patrol controller.
+TEST(EditorDocument, AGuardOnAPathFacesAlongItAndItsNodesHaveTheirOwnWaits) {
+    engine::Runtime rt({.assetsDir = AssetsDir()});
+    EditorSession s(rt);
+    s.Open("Levels/Level4 Variant");
+    const NodePath guard = *FindByName(s.Doc().Root(), "Patroller");
+    auto live = [&] { return s.Live().ObjectAt(guard); };
+    auto apply = [&](engine::Component* c, FieldChange change) {
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(s.ApplyFieldChange(*c, change), "");
+        s.Doc().EndMerge();
+        ASSERT_EQ(s.Sync(), "");
+    };
+    apply(live()->GetTransform(), {{"rotation"}, Json::parse("[0, 0, 0]")});
+    auto* path = s.Live()
+                     .ObjectAt(*FindByName(s.Doc().Root(), "PathA"))
+                     ->GetComponent<engine::PathManager>();
+    const auto points = path->GetPathPoints();
+    ASSERT_GE(points.size(), 2u);
+    const float along =
+        glm::degrees(std::atan2(points[1].x - points[0].x, points[1].z - points[0].z));
+    ASSERT_GT(std::abs(along), 10);  // the guard faces elsewhere before
+    FieldChange toPath{{"pathContainer"}, "#pathA"};
+    toPath.target = path;
+    apply(live()->GetComponent<engine::splineMove>(), toPath);
+    // The document's turn: the live guard is placed by its mover as it wakes.
+    auto yaw = [&] { return (*s.Doc().Node(guard))["transform"]["rotation"][1].get<float>(); };
+    EXPECT_NEAR(engine::math::DeltaAngle(yaw(), along), 0, 0.1);
+    ASSERT_TRUE(s.Undo());  // the path and the turn were one step
+    EXPECT_NEAR(yaw(), 0, 0.1);
+    ASSERT_TRUE(s.Redo());
+    ASSERT_EQ(s.Sync(), "");
+
+    auto controller = [&] { return live()->GetComponent<game::SplineMoveController>(); };
+    apply(controller(), {{"splineEvents"}, Json::parse(R"([
+        {"nodeIndex": 0, "nodeSettings": "@Patrols/TurnAtEnd",
+         "events": [{"event": "SplineEventWait", "waitTime": 0.4}]},
+        {"nodeIndex": 1, "nodeSettings": "@Patrols/TurnAtEnd"}])")});
+    apply(controller(), {{"splineEvents", size_t{0}, "events", size_t{0}, "waitTime"}, 0.8});
+    const Json& overrides = (*s.Doc().Node(guard))["overrides"];
+    EXPECT_EQ(overrides["patrol.splineEvents"][0]["events"][0]["waitTime"], 0.8);
+    const auto& nodes = controller()->splineEvents;
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(nodes[0].events.size(), 1u);
+    auto* wait = dynamic_cast<game::SplineNodeSettings::SplineEventWait*>(nodes[0].events[0].get());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FLOAT_EQ(wait->waitTime, 0.8f);
+    EXPECT_TRUE(nodes[1].events.empty());
 }
 
 TEST(EditorDocument, AnEditThatBreaksTheLevelIsTakenBack) {
