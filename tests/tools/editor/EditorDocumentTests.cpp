@@ -20,6 +20,7 @@
 #include "tests/tools/editor/EditorTestSupport.h"
 #include "tools/editor/EditorSession.h"
 #include "tools/editor/FieldCodec.h"
+#include "tools/editor/PatrolNodes.h"
 
 namespace editor {
 namespace {
@@ -399,6 +400,15 @@ TEST(EditorDocument, AGuardOnAPathFacesAlongItAndItsNodesHaveTheirOwnWaits) {
     ASSERT_NE(wait, nullptr);
     EXPECT_FLOAT_EQ(wait->waitTime, 0.8f);
     EXPECT_TRUE(nodes[1].events.empty());
+    // The inspector's rows, from the controller as loaded.
+    auto* loaded = dynamic_cast<game::SplineMoveController*>(s.Live().Pristine(controller()));
+    ASSERT_NE(loaded, nullptr);
+    const auto rows = PatrolNodeRows(*loaded);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].source, "own");
+    EXPECT_EQ(rows[0].text, "wait 0.8 s");
+    EXPECT_EQ(rows[1].source, "Patrols/TurnAtEnd");
+    EXPECT_EQ(rows[1].text, "wait 1.2 s, turn 60\u00b0 in 0.8 s");
 }
 
 TEST(EditorDocument, AnEditThatBreaksTheLevelIsTakenBack) {

@@ -60,6 +60,8 @@ private:
     void DrawHierarchy();
     void DrawHierarchyNode(const Json& node, const NodePath& path);
     void DrawInspector();
+    // A guard's patrol: a row per node with what it does there, and the node list to edit.
+    void DrawPatrolNodes(engine::SceneObject& guard);
     void DrawPalette();
     void DrawStatus();
     void DrawOverlays();

@@ -201,6 +201,8 @@ void EditorApp::DrawInspector() {
         ImGui::TextDisabled("copy of %s", (*node)["template"].get<std::string>().c_str());
     ImGui::PopItemWidth();
 
+    DrawPatrolNodes(*o);
+
     std::vector<std::pair<engine::Component*, std::vector<FieldChange>>> edits;
     int removeComponent = -1;
     int index = 0;
