@@ -7,7 +7,7 @@ packages=("$@"
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core fonts-noto-cjk python3-fonttools
   libbullet-dev librecast-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev
   libimgui-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-  xvfb xauth libgl1-mesa-dri libegl1 sox
+  xvfb xauth xdotool libgl1-mesa-dri libegl1 sox
   clang-14 libclang-rt-14-dev
   sqlite3
 )
