@@ -10,6 +10,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/JsonFile.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 
@@ -193,10 +194,8 @@ InputTimeline::Setting ReadSetting(const std::string& key, const json& j, const 
         const double v = j.get<double>();
         if (!std::isfinite(v) || std::abs(v) > 3.4e38)
             RunFail(file, "settings." + key, "not a finite number");
-        char buf[64];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
         s.kind = Setting::Kind::Float;
-        s.value.assign(buf, ec == std::errc() ? end : buf);
+        s.value = ShortestText(static_cast<float>(v));
     } else if (j.is_string()) {
         s.kind = Setting::Kind::Text;
         s.value = j.get<std::string>();

@@ -1,6 +1,10 @@
 #include "engine/ui/TextTable.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -209,6 +213,27 @@ std::string TextTable::MatchLocale(const std::vector<std::pair<std::string, std:
     return kFallbackLanguage;
 }
 
+#ifdef __EMSCRIPTEN__
+std::vector<std::pair<std::string, std::string>> TextTable::SystemLocales() {
+    std::vector<std::pair<std::string, std::string>> out;
+    // The browser's languages in order of preference ("pt-BR", "ja"), one a line.
+    const char* text = emscripten_run_script_string(
+        "(navigator.languages && navigator.languages.length ? navigator.languages"
+        " : [navigator.language || '']).join('\\n')");
+    const std::string all = text ? text : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        const size_t end = std::min(all.find('\n', start), all.size());
+        const std::string tag = all.substr(start, end - start);
+        const size_t dash = tag.find('-');
+        if (!tag.empty())
+            out.emplace_back(tag.substr(0, dash),
+                             dash == std::string::npos ? "" : tag.substr(dash + 1));
+        start = end + 1;
+    }
+    return out;
+}
+#else
 std::vector<std::pair<std::string, std::string>> TextTable::SystemLocales() {
     std::vector<std::pair<std::string, std::string>> out;
     SDL_Locale* locales = SDL_GetPreferredLocales();
@@ -218,5 +243,6 @@ std::vector<std::pair<std::string, std::string>> TextTable::SystemLocales() {
     SDL_free(locales);
     return out;
 }
+#endif
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace game {
@@ -15,6 +16,30 @@ struct Number {
     std::optional<long long> integer;
 };
 
+// A number in fixed notation ("-12.50"), the whole text. The browser build's C++ library has no
+// floating-point from_chars, so there the same rule is checked by hand and read by strtod.
+bool ParseFixed(const char* begin, const char* end, double& out) {
+#ifdef __EMSCRIPTEN__
+    const char* c = begin;
+    if (c != end && *c == '-') ++c;
+    int digits = 0, points = 0;
+    for (const char* q = c; q != end; ++q) {
+        if (*q >= '0' && *q <= '9')
+            ++digits;
+        else if (*q == '.' && ++points == 1)
+            continue;
+        else
+            return false;
+    }
+    if (digits == 0) return false;
+    out = std::strtod(std::string(begin, end).c_str(), nullptr);
+    return true;
+#else
+    auto [p, ec] = std::from_chars(begin, end, out, std::chars_format::fixed);
+    return ec == std::errc() && p == end;
+#endif
+}
+
 std::optional<Number> ParseNumber(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char* begin = text.data();
@@ -23,9 +48,7 @@ std::optional<Number> ParseNumber(std::string_view text) {
     if (auto [p, ec] = std::from_chars(begin, end, i); ec == std::errc() && p == end)
         return Number{static_cast<double>(i), i};
     double d = 0;
-    if (auto [p, ec] = std::from_chars(begin, end, d, std::chars_format::fixed);
-        ec == std::errc() && p == end && std::isfinite(d))
-        return Number{d, std::nullopt};
+    if (ParseFixed(begin, end, d) && std::isfinite(d)) return Number{d, std::nullopt};
     return std::nullopt;
 }
 
