@@ -1,5 +1,7 @@
 #include "engine/physics/Collider.h"
 
+#include "engine/core/SceneObject.h"
+
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -100,6 +102,19 @@ Vector3 Collider::ClosestPoint(const Vector3& point) const {
     if (!out.m_hasResult || out.m_distance <= 0) return point;
     btVector3 onShape = out.m_pointInWorld + out.m_normalOnBInWorld * out.m_distance;
     return {onShape.x(), onShape.y(), onShape.z()};
+}
+
+bool SolidCollidersBounds(SceneObject& root, Bounds& out) {
+    bool any = false;
+    for (Collider* c : root.GetComponentsInChildren<Collider>()) {
+        if (c->IsTriggerVolume()) continue;
+        const Bounds b = c->GetBounds();
+        if (!any) out = b;
+        out.Encapsulate(b.Min());
+        out.Encapsulate(b.Max());
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace engine

@@ -70,4 +70,8 @@ private:
     mutable std::uint32_t reportedFields_ = 0;
 };
 
+// The box around every solid (non-trigger) collider at or under root, as a room is framed;
+// false, with out untouched, when there is none.
+bool SolidCollidersBounds(SceneObject& root, Bounds& out);
+
 }  // namespace engine

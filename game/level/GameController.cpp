@@ -278,17 +278,8 @@ void GameController::ConnectPlayer() {
 void GameController::FrameRoom(engine::FollowCamera& camera) const {
     camera.ClearRoom();
     if (!LoadedLevel) return;
-    bool any = false;
     engine::Bounds room;
-    for (engine::Collider* c : LoadedLevel->GetComponentsInChildren<engine::Collider>()) {
-        if (c->IsTriggerVolume()) continue;
-        const engine::Bounds b = c->GetBounds();
-        if (!any) room = b;
-        room.Encapsulate(b.Min());
-        room.Encapsulate(b.Max());
-        any = true;
-    }
-    if (any) camera.SetRoom(room);
+    if (engine::SolidCollidersBounds(*LoadedLevel->GetSceneObject(), room)) camera.SetRoom(room);
 }
 
 // --- Missions ------------------------------------------------------------------------------

@@ -244,16 +244,8 @@ void CheckHud(EditorSession& session, const Scan& scan, std::vector<Finding>& ou
     const float band = HudBand(resources, reference.y);
     if (band <= 0) return;
 
-    bool any = false;
     engine::Bounds room;
-    for (auto* c : session.Live().Root()->GetComponentsInChildren<engine::Collider>()) {
-        if (c->IsTriggerVolume()) continue;
-        const engine::Bounds b = c->GetBounds();
-        if (!any) room = b;
-        room.Encapsulate(b.Min());
-        room.Encapsulate(b.Max());
-        any = true;
-    }
+    const bool any = engine::SolidCollidersBounds(*session.Live().Root(), room);
     // The band the HUD takes at the top and the banner's at the bottom, as the game tells its
     // camera (on a 9:16 phone: no insets).
     const engine::Camera& camera = *cameras.front();
