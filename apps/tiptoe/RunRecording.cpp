@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/core/NumberText.h"
 #include "engine/core/Prefs.h"
 #include "game/level/LevelController.h"
 
@@ -34,8 +35,9 @@ void PresetRecordedSettings(const engine::InputTimeline::Run& run, engine::Prefs
                 break;
             }
             case Kind::Float: {
+                // The browser build's C++ library reads no floats with from_chars.
                 float v = 0;
-                std::from_chars(s.value.data(), s.value.data() + s.value.size(), v);
+                engine::ParseFloat(s.value, v);
                 prefs.SetFloat(s.key, v);
                 break;
             }
