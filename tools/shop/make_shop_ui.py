@@ -3,8 +3,10 @@
 button, the coin counter and the flying coins), assets/UI/ShopTile.json (one entry's tile) and
 assets/UI/FlyingCoin.json. Canvas units are the portrait reference of 1080 x 1920.
 
-Run from the repository root: tools/shop/make_shop_ui.py
+Run from the repository root: tools/shop/make_shop_ui.py [--out FOLDER]
+(--out writes the templates elsewhere; the tests compare that with the shipped ones.)
 """
+import argparse
 import json
 import os
 import sys
@@ -57,10 +59,10 @@ def image(sprite=None, color=WHITE, raycast=False, preserve=False, node_id=None)
     return c
 
 
-def text(value, size, color=INK, align="MiddleCenter", node_id=None, bold=True):
+def text(value, size, color=INK, align="MiddleCenter", node_id=None, bold=True, min_size=None):
     c = {"type": "Text", **words(value), "fontSize": size, "color": color, "alignment": align,
          "raycastTarget": False, "resizeTextForBestFit": True, "resizeTextMaxSize": size,
-         "resizeTextMinSize": max(10, size // 2)}
+         "resizeTextMinSize": min_size or max(10, size // 2)}
     if bold:
         c["font"] = "@Fonts/DejaVuSans-Bold"
     if node_id:
@@ -68,7 +70,7 @@ def text(value, size, color=INK, align="MiddleCenter", node_id=None, bold=True):
     return c
 
 
-def button(node_id=None, on_click=None, target=None):
+def button(node_id=None, on_click=None, target=None, one_shot=False):
     c = {"type": "Button"}
     if node_id:
         c["id"] = node_id
@@ -76,6 +78,8 @@ def button(node_id=None, on_click=None, target=None):
         c["onClick"] = on_click
     if target:
         c["targetGraphic"] = target
+    if one_shot:
+        c["oneShot"] = True  # a double tap acts once
     return c
 
 
@@ -121,7 +125,7 @@ def tile():
     ], node_id="frame")
     return {"name": "ShopTile", "components": [
         rect(size=(300, 340)),
-        {"type": "Animator", "runtimeAnimatorController": "@Animations/ShopTile"},
+        {"type": "Animator", "updateMode": "UnscaledTime", "runtimeAnimatorController": "@Animations/ShopTile"},
         {"type": "ShopItem", "id": "tile", "iconImage": "#icon", "rarityText": "#rarity", "costText": "#cost",
          "adsButton": "#ads", "rarityPlank": "#plank", "rarityParams": rarity,
          "onOpen": [call("#lock", "SetActive", False), call("#price", "SetActive", False),
@@ -161,34 +165,49 @@ def tab(index, label, icon):
         node("Label", [rect((0, 0), (1, 1), pos=(50, 6), size=(-120, -30)), text(label, 40, INK, "MiddleCenter")])])
 
 
-def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=320, on_click=None, extra=()):
-    label_components = [rect((0, 0), (1, 1), pos=(44, 0), size=(-140, -30)), text(label, 46, WHITE, node_id=label_id)]
+def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=320, on_click=None, extra=(),
+           sub=None):
+    """A pill button with an icon and a label; with sub (a key and an id) the label takes the
+    lower half and the sub line, smaller, the upper half."""
+    if sub:
+        label_components = [rect((0, 0), (1, 0.52), pos=(44, 10), size=(-140, -10)),
+                            text(label, 42, WHITE, node_id=label_id, min_size=23)]
+    else:
+        label_components = [rect((0, 0), (1, 1), pos=(44, 0), size=(-140, -30)),
+                            text(label, 46, WHITE, node_id=label_id)]
     label_components += list(extra)
+    children = [node("Icon", [rect((0, 0.5), pos=(66, 0), size=(74, 74)), image(icon, WHITE, preserve=True)]),
+                node("Label", label_components)]
+    if sub:
+        sub_key, sub_id = sub
+        children.append(node("Name", [rect((0, 0.48), (1, 1), pos=(44, -10), size=(-140, -10)),
+                                      text(sub_key, 32, WHITE, node_id=sub_id)]))
     return node(name, [
         rect((0.5, 0), pos=pos, size=(width, 140), pivot=(0.5, 0)),
         image("Shop/UI/Pill", color, raycast=True, node_id=node_id + "Image"),
         button(node_id, on_click=on_click, target="#" + node_id + "Image"),
-    ], [node("Icon", [rect((0, 0.5), pos=(66, 0), size=(74, 74)), image(icon, WHITE, preserve=True)]),
-        node("Label", label_components)], node_id=node_id + "Node")
+    ], children, node_id=node_id + "Node")
 
 
 def shop_panel():
-    window = node("Window", [stretch()], [
-        node("Blocker", [stretch(), image(None, [0.1, 0.12, 0.2, 0.0], raycast=True)]),
+    # The window keeps above the banner; its blocker reaches past both edges of it, so no tap
+    # passes through to the game.
+    window = node("Window", [stretch(), {"type": "SafeArea", "aboveBanner": True}], [
+        node("Blocker", [rect((0, 0), (1, 1), size=(0, 1000)), image(None, [0.1, 0.12, 0.2, 0.0], raycast=True)]),
         node("TopBar", [rect((0, 1), (1, 1), size=(0, 250), pivot=(0.5, 1)), image(None, [0.12, 0.14, 0.22, 0.94])]),
         node("Title", [rect((0.5, 1), pos=(0, -70), size=(600, 120), pivot=(0.5, 1)), text("shop.title", 84, WHITE)]),
         node("Close", [rect((0, 1), pos=(50, -60), size=(130, 130), pivot=(0, 1)),
                        image("Shop/UI/Round", [0.93, 0.33, 0.32, 1], raycast=True, node_id="closeImage"),
-                       button("close", on_click=[call("#shop", "Disactivate")], target="#closeImage")],
+                       button("close", on_click=[call("#shop", "Disactivate")], target="#closeImage", one_shot=True)],
              [node("X", [rect(size=(80, 80)), image("Shop/UI/Close", WHITE)])]),
-        node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 1150), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
+        node("Sheet", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 994), pivot=(0.5, 0)), image(None, SHEET, raycast=True)], [
             tab(0, "shop.tab.outfits", "OutfitTomato"), tab(1, "shop.tab.hats", "HatCap"),
             tab(2, "shop.tab.extras", "ExtraGlasses"),
-            node("Pages", [rect((0, 0), (1, 1), pos=(0, 155), size=(0, -320))], [page(0), page(1), page(2)]),
-            node("Actions", [rect((0, 0), (1, 0), pos=(0, 186), size=(0, 140), pivot=(0.5, 0)),
+            node("Pages", [rect((0, 0), (1, 1), pos=(0, 77), size=(0, -164))], [page(0), page(1), page(2)]),
+            node("Actions", [rect((0, 0), (1, 0), pos=(0, 30), size=(0, 140), pivot=(0.5, 0)),
                              {"type": "HorizontalLayoutGroup", "spacing": 24, "childAlignment": "MiddleCenter",
                               "childForceExpandWidth": False, "childForceExpandHeight": False}], [
-                action("Buy", "buy", GREEN, "Shop/UI/Coin", "0", "buyCost", pos=(-340, 0)),
+                action("Buy", "buy", GREEN, "Shop/UI/Coin", "0", "buyCost", pos=(-340, 0), sub=("shop.buy", "buyName")),
                 action("Random", "unlock", PURPLE, "Shop/UI/Dice", "500", "unlockCost", pos=(0, 0),
                        on_click=[call("#roulette", "StartRoulette")]),
                 action("FreeCoins", "freeCoins", BLUE, "Shop/UI/Video", "+250", "freeCoinsLabel", pos=(340, 0),
@@ -212,7 +231,7 @@ def shop_panel():
     ], [node("Badge", [stretch(), image("Shop/UI/Round", [0.93, 0.2, 0.25, 1])],
              [node("Mark", [stretch(), text("!", 44, WHITE)])], active=False, node_id="badge")],
         node_id="badgeNode")
-    hud = node("Hud", [stretch(), {"type": "SafeArea"}], [counter, badge], node_id="hudLayer")
+    hud = node("Hud", [stretch(), {"type": "SafeArea", "aboveBanner": True}], [counter, badge], node_id="hudLayer")
 
     return {"name": "Shop", "components": [
         {"type": "ShopPanel", "id": "shop", "coinsText": "#coinsText", "shopItemTemplate": "@UI/ShopTile",
@@ -222,7 +241,8 @@ def shop_panel():
                    {"scinType": "hat", "itemsPanel": "#items1", "shopPageButton": "#tab1", "cameraLook": "Head"},
                    {"scinType": "extra", "itemsPanel": "#items2", "shopPageButton": "#tab2"}],
          "onActivate": [call("#window", "SetActive", True), call("#badgeNode", "SetActive", False)],
-         "onDisactivate": [call("#window", "SetActive", False), call("#badgeNode", "SetActive", True)]},
+         "onDisactivate": [call("#window", "SetActive", False), call("#badgeNode", "SetActive", True)],
+         "buyButtonNameText": "#buyName", "buyButtonFormat": "shop.buy_named"},
         {"type": "UnlockRoulette", "id": "roulette", "unlockButton": "#unlock", "unlockCost": 500,
          "unlockButtonCostText": "#unlockCost", "duration": 3, "selectElementTime": 0.45, "pulseAnimationSpeed": 1.4,
          "curve": {"keys": [[0, 0.12], [0.5, 0.25], [0.8, 0.55], [1, 1]]}},
@@ -248,6 +268,10 @@ def flying_coin():
 
 
 def main():
+    global UI
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=UI)
+    UI = parser.parse_args().out
     os.makedirs(UI, exist_ok=True)
     write("ShopTile", tile())
     write("ShopPanel", shop_panel())

@@ -5,7 +5,10 @@ skin looks added): every look is built from primitives under the bone it follows
 the shop selects its entry.
 
 Run from the repository root after changing the table below: tools/shop/make_skins.py
+[--out FOLDER] (--out writes the assets under another folder; the tests compare that with the
+shipped ones).
 """
+import argparse
 import json
 import os
 
@@ -110,6 +113,7 @@ PAGES = [("outfit", "outfitScins", OUTFITS), ("hat", "hatScins", HATS), ("extra"
 
 
 def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         json.dump(data, f, indent=1)
         f.write("\n")
@@ -132,8 +136,11 @@ def strip_looks(node):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=ASSETS)
+    out = parser.parse_args().out
     for name, rgb in COLORS.items():
-        write(os.path.join(ASSETS, "Materials", "Shop", name + ".json"),
+        write(os.path.join(out, "Materials", "Shop", name + ".json"),
               {"type": "Material", "shader": "Lit", "colors": [{"name": "_Color", "value": rgb + [1]}]})
     rig = json.load(open(os.path.join(ASSETS, "Characters", "Rig.json")))
     strip_looks(rig)
@@ -142,10 +149,11 @@ def main():
         elements = []
         for name, default, rarity, cost, ads, pieces in entries:
             asset = {"type": "ShopItemScriptable", "isDefault": default, "rarity": rarity, "cost": cost,
-                     "isCanBuyForAds": ads, "scinType": scin_type, "iconSprite": "@Sprites/Shop/" + name}
+                     "isCanBuyForAds": ads, "scinType": scin_type,
+                     "iconSprite": "@Sprites/Shop/" + name}
             camera = CAMERAS.get(name, CAMERAS[scin_type])
             asset["cameraOffset"], asset["cameraLookOffset"] = camera
-            write(os.path.join(ASSETS, "Shop", name + ".json"), asset)
+            write(os.path.join(out, "Shop", name + ".json"), asset)
             # One look object per bone the entry dresses; the default look is an empty one.
             by_bone = {}
             for piece in pieces or [("chest", None, None, None, None)]:
@@ -170,7 +178,7 @@ def main():
         rig["children"].append({"name": scin_type.capitalize() + "s", "components": [
             {"type": "ScinController", "id": controller_id, "scinType": scin_type, "scins": elements}]})
     rig["name"] = "PlayerRig"
-    write(os.path.join(ASSETS, "Characters", "PlayerRig.json"), rig)
+    write(os.path.join(out, "Characters", "PlayerRig.json"), rig)
 
 
 if __name__ == "__main__":

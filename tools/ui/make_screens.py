@@ -2,10 +2,12 @@
 """Writes the game's screen templates (assets/UI/*.json) and their small animator controllers
 (assets/UI/Anim/*.json) from one description, so that every screen shares the same palette,
 type scale, button shapes and spacing. Run from the repository root after a change:
-    python3 tools/ui/make_screens.py
+    python3 tools/ui/make_screens.py [--out FOLDER]
+(--out writes the templates elsewhere; the tests compare that with the shipped ones.)
 Canvas units: the canvas is 1080 wide and 1920 (9:16) to 2400 (9:20) high; 48 screen pixels
 at 540 x 960 are 96 units, so every tap target here is at least 110 units.
 """
+import argparse
 import json
 import os
 import sys
@@ -21,6 +23,7 @@ NAVY_SOFT = [0.118, 0.157, 0.271, 0.85]
 CREAM = [1.0, 0.973, 0.925, 1]
 INK = [0.169, 0.176, 0.259, 1]
 MUTED = [0.38, 0.40, 0.48, 1]
+MUTED_NOTE = [0.36, 0.38, 0.47, 1]
 ORANGE = [1.0, 0.541, 0.239, 1]
 GREEN = [0.231, 0.698, 0.451, 1]
 PURPLE = [0.482, 0.361, 1.0, 1]
@@ -39,6 +42,8 @@ CLEAR = [1, 1, 1, 0]
 # Type scale, and the height of a settings row.
 SMALL, BODY, BUTTON, TITLE, HUGE = 40, 50, 58, 80, 128
 ROW = 116
+# The heads-up display's top band (buttons, level, hearts, balance, mission steps).
+HUD_BAND = 290
 BOLD = "@Fonts/DejaVuSans-Bold"
 
 
@@ -107,7 +112,8 @@ def plural(key, number):
 
 
 def button(name, label, color, clicks, pos, size=(760, 150), anchor=(0.5, 0.5), icon=None,
-           sub=None, id=None, label_color=WHITE, sprite="UI/Button", label_count=None, sub_count=None):
+           sub=None, id=None, label_color=WHITE, sprite="UI/Button", label_count=None, sub_count=None,
+           one_shot=False):
     """A pill button: the shape carries the colour, the label and icon are white. A label or sub
     line with a count shows the plural form of its key for that count."""
     kids = []
@@ -128,6 +134,8 @@ def button(name, label, color, clicks, pos, size=(760, 150), anchor=(0.5, 0.5), 
          "onClick": clicks}
     if id:
         b["id"] = id
+    if one_shot:
+        b["oneShot"] = True  # a double tap acts once
     return node(name, [rect(anchor, pos, size), image(color, sprite, raycast=True), b,
                        {"type": "ButtonSound"}], kids)
 
@@ -152,7 +160,8 @@ def screen(name, panel_id, components, panel_components, panel_children, root_ch
     shows and hides. The panel's content sits inside the safe area."""
     panel = node("Panel", [stretch(), image(SCRIM, raycast=True), {"type": "PanelAnimation", "id": panel_id + "Anim"}]
                  + panel_components,
-                 [node("Safe", [stretch(), {"type": "SafeArea"}], panel_children)], id=panel_id, active=False)
+                 [node("Safe", [stretch(), {"type": "SafeArea", "aboveBanner": True}], panel_children)],
+                 id=panel_id, active=False)
     return node(name, [stretch()] + components, [panel] + list(root_children), id=root_id)
 
 
@@ -187,12 +196,12 @@ def controllers():
             {"name": "Shown", "clip": pose_clip("Shown", "Sheet", 0),
              "transitions": [{"destination": "Hidden", "duration": 0.2,
                               "conditions": [{"parameter": "Hide", "mode": "If"}]}]}]}]})
-    # The knock-down flash: the red edge drops in while "Active" holds.
+    # The knock-down flash: the red edge fades in while "Active" holds (ScreenOverlay fades it).
     write("Anim/Overlay", {
         "type": "AnimatorController",
         "parameters": [{"name": "Active", "type": "Bool"}],
         "layers": [{"name": "Base", "defaultState": "Off", "states": [
-            {"name": "Off", "clip": pose_clip("Off", "Vignette", 4000),
+            {"name": "Off", "clip": pose_clip("Off", "Vignette", 0),
              "transitions": [{"destination": "On", "duration": 0.08,
                               "conditions": [{"parameter": "Active", "mode": "If"}]}]},
             {"name": "On", "clip": pose_clip("On", "Vignette", 0),
@@ -221,18 +230,21 @@ def hud():
                             "childForceExpandWidth": False, "childForceExpandHeight": False},
                            {"type": "LivesPanel", "livePanelTemplate": "@UI/LifeIcon"}])
     line = node("Line", [rect(size=(0, 12)), image([1, 1, 1, 0.55]), {"type": "LayoutGroupLine", "group": "#stepsGroup"}])
-    steps = node("Steps", [stretch(), {"type": "HorizontalLayoutGroup", "id": "stepsGroup", "spacing": 44,
+    steps = node("Steps", [stretch(), {"type": "HorizontalLayoutGroup", "id": "stepsGroup", "spacing": 28,
                                        "childAlignment": "MiddleCenter", "childForceExpandWidth": False,
                                        "childForceExpandHeight": False},
                            {"type": "LayoutGroupSizeController", "aspectRatio": 1},
                            {"type": "MissionStepPanel", "missionStepIconTemplate": "@UI/MissionStepIcon",
                             "stepsContainer": "#stepsRow", "newStepSound": "@Sounds/StepDone"}], id="stepsRow")
-    mission = node("Mission", [rect((0.5, 1), (0, -292), (840, 132))], [line, steps])
+    mission = node("Mission", [rect((0.5, 1), (0, -166), (380, 104))], [line, steps])
     top = [
         round_button("OptionsButton", NAVY_SOFT, "UI/Gear", [], (0, 1), (30, -24), id="optionsButton"),
         round_button("ShopButton", ORANGE, "UI/Bag", [], (1, 1), (-30, -24), id="shopButton"),
     ]
-    write("Hud", node("Hud", [stretch(), {"type": "SafeArea"}], top + [lives, mission]))
+    # The band the interface hides at the top of the view: the camera frames rooms below it.
+    band = node("ViewBand", [rect((0, 1), (0, 0), (0, HUD_BAND), pivot=(0.5, 1), anchor_max=(1, 1)),
+                             {"type": "ViewCover"}])
+    write("Hud", node("Hud", [stretch(), {"type": "SafeArea", "aboveBanner": True}], [band] + top + [lives, mission]))
 
     write("LevelLabel", node("LevelLabel", [
         rect((0.5, 1), (0, -38), (480, 112)), image(NAVY_SOFT, "UI/Chip"),
@@ -295,8 +307,9 @@ def win():
                         {"type": "FormattedText", "id": "awardText", "format": "{0}", "values": ["50"]}])])
     buttons = node("Buttons", [rect(size=(900, 420), pos=(0, -280))], [
         button("AdButton", "win.ad_coins", PURPLE_DEEP, [call("#win", "GetForAds")], (0, 90), icon="UI/Play",
-               sub="win.ad_sub", label_count=5),
-        button("ClaimButton", "win.collect", GREEN_DEEP, [call("#win", "GetAward")], (0, -90))], id="buttons")
+               sub="win.ad_sub", label_count=5, one_shot=True),
+        button("ClaimButton", "win.collect", GREEN_DEEP, [call("#win", "GetAward")], (0, -90), one_shot=True)],
+        id="buttons")
     content = card([stars, title("win.title", -250), award, buttons], size=(920, 1180))
     write("WinPanel", screen(
         "WinScreen", "winPanel",
@@ -316,16 +329,21 @@ def fail():
     heart = node("Heart", [rect((0.5, 1), (0, -120), (150, 150)), image(RED, "UI/Heart")])
     content = card([heart, title("fail.title", -270, RED_DEEP),
                     ring,
+                    # Shown in place of the continue offer's wait when no advert can be had.
+                    node("NoVideoNote", [rect(pos=(0, -195), size=(760, 72)),
+                                         text("fail.no_video", 46, MUTED_NOTE, bold=True, id="noVideoNote")],
+                         active=False),
                     button("ContinueButton", "fail.continue", GREEN_DEEP, [call("#fail", "ContinueForADS")], (0, -330),
                            icon="UI/Play", sub="fail.continue_sub", sub_count=1),
                     button("NoThanksButton", "fail.no_thanks", CLEAR, [call("#fail", "Skip")], (0, -490),
-                           size=(420, 110), label_color=MUTED, sprite=None)],
+                           size=(420, 110), label_color=MUTED, sprite=None, one_shot=True)],
                    size=(920, 1300))
     write("FailPanel", screen(
         "FailScreen", "failPanel",
         [on(["OnFail"], call("#failPanel", "SetActive", True), call("#fail", "Activate")),
          on(["OnContinue", "OnGameOver", "OnLevelLoaded"], call("#failPanelAnim", "Hide"))],
-        [{"type": "FailPanel", "id": "fail", "countDownProgressImage": "#fill", "countDownProgressText": "#seconds"}],
+        [{"type": "FailPanel", "id": "fail", "countDownProgressImage": "#fill", "countDownProgressText": "#seconds",
+          "noVideoNote": "#noVideoNote"}],
         [content]))
 
 
@@ -335,7 +353,7 @@ def game_over():
              [node("Mark", [stretch((20, 20, 20, 26)), text("\u2715", 96, WHITE, bold=True)])]),
         title("gameover.title", -300),
         line_text("Note", "gameover.note", -420, h=150),
-        button("RetryButton", "gameover.retry", ORANGE_DEEP, [], (0, -260), id="retry")],
+        button("RetryButton", "gameover.retry", ORANGE_DEEP, [], (0, -260), id="retry", one_shot=True)],
         size=(900, 900))
     write("GameOverPanel", screen(
         "GameOverScreen", "gameOverPanel",
@@ -358,7 +376,7 @@ def tutorial():
         row("Carry", -480, image(WHITE, "Icons/Crate"), GREEN_DEEP, "howto.carry"),
         row("Hide", -730, image(WHITE, "UI/Heart"), RED_DEEP, "howto.hide"),
         button("GotItButton", "howto.got_it", GREEN_DEEP, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
-               (0, -500))],
+               (0, -500), one_shot=True)],
         size=(940, 1360))
     write("TutorialPanel", screen(
         "TutorialScreen", "tutorialPanel",
@@ -416,7 +434,8 @@ def options():
                            {"type": "Button", "transition": "None", "onClick": [call("#options", "Switch")]}],
                  [node("Safe", [stretch()], [sheet_card])], id="sheet")
     write("OptionsPanel", node("OptionsScreen", [
-        stretch(), {"type": "Animator", "id": "anim", "runtimeAnimatorController": "@UI/Anim/SlideSheet"},
+        stretch(), {"type": "Animator", "id": "anim", "updateMode": "UnscaledTime",
+                    "runtimeAnimatorController": "@UI/Anim/SlideSheet"},
         {"type": "ReducedMotionFade", "id": "motion", "target": "#sheet", "group": "#sheetFade",
          "hiddenY": -3000},
         {"type": "OptionsPanel", "id": "options", "anim": "#anim", "fade": "#motion"}],
@@ -429,7 +448,8 @@ def pause():
              [node("Icon", [rect(size=(100, 100)), image(WHITE, "UI/Pause")])]),
         title("pause.title", -300),
         line_text("Note", "pause.note", -400),
-        button("ResumeButton", "pause.resume", GREEN_DEEP, [call("#pause", "Resume")], (0, -160), icon="UI/Play")],
+        button("ResumeButton", "pause.resume", GREEN_DEEP, [call("#pause", "Resume")], (0, -160), icon="UI/Play",
+               one_shot=True)],
         size=(900, 800))
     write("PausePanel", screen("PauseScreen", "pausePanel", [{"type": "PausePanel", "id": "pause",
                                                               "panel": "#pausePanel"}], [], [content]))
@@ -443,6 +463,9 @@ def loading():
 
 
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=OUT)
+    OUT = parser.parse_args().out
     controllers()
     hud()
     if os.path.exists("game/screens/WinPanel.h"):
