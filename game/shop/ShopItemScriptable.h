@@ -24,13 +24,15 @@ public:
     int cost = 0;
     bool isCanBuyForAds = false;
     std::string scinType;  // the pages (and skin controllers) of the same key show it
+    std::string nameKey;   // the entry's name for players: a key of the language tables
     std::shared_ptr<engine::Sprite> iconSprite;
     engine::Vector3 cameraOffset{0, 0, 0};
     engine::Vector3 cameraLookOffset{0, 0, 0};
     float rotation = 0;
 
-    // The entry's name for players: the asset's name less its leading kind word ("OutfitRed"
-    // is "Red", "HatCrown" is "Crown"); a name of one word as it stands.
+    // The entry's name for players in their language: nameKey's text. An entry without a name
+    // key (a catalogue made for a test) shows its asset's name less its leading kind word
+    // ("OutfitRed" is "Red", "HatCrown" is "Crown"); a name of one word as it stands.
     std::string DisplayName() const;
 
     void Reflect(engine::FieldVisitor& v) override;

@@ -11,6 +11,7 @@ shipped ones).
 import argparse
 import json
 import os
+import re
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
@@ -112,6 +113,11 @@ CAMERAS = {  # (cameraOffset, cameraLookOffset) of an icon, by page, then by ent
 PAGES = [("outfit", "outfitScins", OUTFITS), ("hat", "hatScins", HATS), ("extra", "extraScins", EXTRAS)]
 
 
+def name_key(name):
+    """The entry's name in the language tables: OutfitNinja is shop.item.outfit_ninja."""
+    return "shop.item." + re.sub(r"(?<!^)([A-Z])", r"_\1", name).lower()
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -149,7 +155,7 @@ def main():
         elements = []
         for name, default, rarity, cost, ads, pieces in entries:
             asset = {"type": "ShopItemScriptable", "isDefault": default, "rarity": rarity, "cost": cost,
-                     "isCanBuyForAds": ads, "scinType": scin_type,
+                     "isCanBuyForAds": ads, "scinType": scin_type, "nameKey": name_key(name),
                      "iconSprite": "@Sprites/Shop/" + name}
             camera = CAMERAS.get(name, CAMERAS[scin_type])
             asset["cameraOffset"], asset["cameraLookOffset"] = camera

@@ -6,7 +6,8 @@
   placeholders ({0}, {1}) as English;
 - every key that an asset or the code names exists;
 - no shipped interface text is words rather than a key: a Text's "text", a FormattedText's
-  "format", a TextSwitcher's "textList", a shop rarity's "name" (also as template overrides)
+  "format", a TextSwitcher's "textList", a shop rarity's "name" (also as template overrides),
+  and every shop entry (ShopItemScriptable) names itself by a "nameKey" of the tables,
   and a literal given to SetText or .text in the game or the engine's interface code hold only
   numbers and symbols.
 
@@ -115,6 +116,12 @@ def check_assets(root, english, faults):
                 keys.append(obj["key"])
             if kind == "FormattedText" and "formatKey" in obj:
                 keys.append(obj["formatKey"])
+            if kind == "ShopItemScriptable":
+                # A shop entry's name for players: the key is required, its words are the tables'.
+                if "nameKey" not in obj:
+                    faults.append(f"{rel}: ShopItemScriptable has no nameKey, so its name is not a key")
+                else:
+                    keys.append(obj["nameKey"])
             for rarity in obj.get("rarityParams", []) if kind == "ShopItem" else []:
                 if isinstance(rarity.get("name"), str) and has_words(rarity["name"]):
                     faults.append(f"{rel}: ShopItem rarity name {rarity['name']!r} is words, not a key")

@@ -20,6 +20,9 @@
 #include "engine/ui/TextTable.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/PlayerSettings.h"
+#include "game/shop/ShopItem.h"
+#include "game/shop/ShopItemScriptable.h"
+#include "game/shop/ShopPanel.h"
 
 // Every screen of the game (the main scene's HUD, panels, settings, how-to card, shop and its
 // tiles, the advert overlay and banner) laid out in every shipped language, on phones of 9:16
@@ -188,6 +191,19 @@ bool IsSymbol(const std::string& s) {
     return true;
 }
 
+// The label's words stay inside its box, whole, and clear of the controls drawn after it.
+void ExpectFits(Text* t) {
+    const Rect box = t->GetRectTransform()->GetRect();
+    const Text::Fit fit = t->EffectiveFit();
+    const auto lines = t->EffectiveLines();
+    EXPECT_LE(t->HeightOf(fit.size, lines.size()), box.height + 0.5f);
+    for (const Text::Line& line : lines) {
+        EXPECT_LE(line.width, box.width + 0.5f);
+        EXPECT_FALSE(line.brokenWord);
+    }
+    EXPECT_EQ(CoveredBy(t), "") << "words drawn under another control";
+}
+
 }  // namespace
 
 TEST(ScreenText, EveryLabelFitsItsBoxInEveryLanguageAspectAndTextSize) {
@@ -205,15 +221,7 @@ TEST(ScreenText, EveryLabelFitsItsBoxInEveryLanguageAspectAndTextSize) {
                 for (Text* t : s.Labels()) {
                     SCOPED_TRACE(PathOf(t) + " '" + t->GetText() + "' " + language + " " +
                                  std::to_string(percent) + "% at " + std::to_string(height));
-                    const Rect box = t->GetRectTransform()->GetRect();
-                    const Text::Fit fit = t->EffectiveFit();
-                    const auto lines = t->EffectiveLines();
-                    EXPECT_LE(t->HeightOf(fit.size, lines.size()), box.height + 0.5f);
-                    for (const Text::Line& line : lines) {
-                        EXPECT_LE(line.width, box.width + 0.5f);
-                        EXPECT_FALSE(line.brokenWord);
-                    }
-                    EXPECT_EQ(CoveredBy(t), "") << "words drawn under another control";
+                    ExpectFits(t);
                     if (!t->key.empty()) keys.insert(t->key);
                     ++checked;
                 }
@@ -237,4 +245,40 @@ TEST(ScreenText, EveryLabelStandsOutFromWhatLiesUnderIt) {
         ++checked;
     }
     EXPECT_GT(checked, 50);
+}
+
+// The buy button names the entry it buys: every entry of the catalogue, tapped while locked, is
+// named from the tables in every language, and the name fits the button at every text size.
+TEST(ScreenText, EveryShopEntryIsNamedFromTheTablesAndFitsTheBuyButton) {
+    Screens s(1080, 1920);
+    TextTable& table = s.rt.Get<TextTable>();
+    game::ShopPanel* shop = game::ShopPanel::Instance();
+    ASSERT_TRUE(shop && shop->buyButtonNameText);
+    shop->Activate();
+    std::set<std::string> names;
+    for (const std::string& language : table.Languages()) {
+        ASSERT_TRUE(table.SetLanguage(language));
+        for (int percent : game::PlayerSettings::kTextSizes) {
+            game::PlayerSettings::Current()->SetTextSize(percent);
+            for (auto& page : shop->merch)
+                for (auto& tile : page.items) {
+                    const game::ShopItemScriptable* entry = tile->item.get();
+                    ASSERT_TRUE(entry);
+                    SCOPED_TRACE(entry->GetName() + " " + language + " " + std::to_string(percent));
+                    EXPECT_TRUE(table.Has(entry->nameKey)) << "'" << entry->nameKey << "'";
+                    const std::string name = table.Get(entry->nameKey);
+                    names.insert(name);
+                    if (tile->isOpened) continue;  // an owned entry has no buy button
+                    shop->ShopItemActivated(tile.Get());
+                    s.rt.Get<UISystem>().ForceUpdateCanvases();
+                    Text* label = shop->buyButtonNameText.Get();
+                    EXPECT_EQ(label->GetText(), table.Format("shop.buy_named", {name}));
+                    ExpectFits(label);
+                }
+        }
+    }
+    // Names differ between languages ("Knight", "Ritter", "ナイト"...), so they come from the
+    // tables rather than from the assets' names.
+    EXPECT_GT(names.size(), 2 * shop->merch[0].items.size());
+    shop->Disactivate();
 }
