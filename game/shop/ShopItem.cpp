@@ -37,6 +37,8 @@ void ShopItem::Reflect(engine::FieldVisitor& v) {
     v("isOpened", isOpened);
     v("onActivate", onActivate);
     v("onDisactivate", onDisactivate);
+    v("onLit", onLit);
+    v("onUnlit", onUnlit);
     v("particles", particles);
 }
 

@@ -46,7 +46,9 @@ public:
     bool isOpened = false;
     engine::CallbackList<ShopItem*> onActivateAction;  // wired by the page
     engine::Reaction onActivate, onDisactivate;        // shown as selected / not selected
-    engine::Ref<engine::ParticleSystem> particles;     // optional, played on purchase
+    // Lit by the unlock roulette without moving (reduced motion) / no longer lit.
+    engine::Reaction onLit, onUnlit;
+    engine::Ref<engine::ParticleSystem> particles;  // optional, played on purchase
 
     // Name of the entry shown ("" without one).
     const std::string& ItemName() const;

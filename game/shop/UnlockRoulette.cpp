@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/core/Events.h"
+#include "game/core/PlayerSettings.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopPanel.h"
 
@@ -94,12 +95,8 @@ engine::Routine UnlockRoulette::Roll() {
         while (timer < duration) {
             if (selectTimer <= 0) {
                 if (sequence.empty()) sequence = Permutation(static_cast<int>(candidates.size()));
-                lit_ = candidates[sequence.back()];
+                Light(candidates[sequence.back()]);
                 sequence.pop_back();
-                if (lit_ && lit_->anim) {
-                    lit_->anim->SetTrigger("Pulse");
-                    lit_->anim->SetFloat("PulseSpeed", pulseAnimationSpeed);
-                }
                 selectTimer = curve.Evaluate(timer / duration) * selectElementTime;
             } else {
                 selectTimer -= engine::Time::UnscaledDeltaTime();
@@ -111,9 +108,24 @@ engine::Routine UnlockRoulette::Roll() {
     Finish();
 }
 
+// The tile jumps; with reduced motion it lights in place instead, and the one before goes out.
+void UnlockRoulette::Light(engine::Ref<ShopItem> tile) {
+    const bool still = PlayerSettings::ReducedMotion();
+    if (still && lit_ && lit_ != tile) lit_->onUnlit.Invoke();
+    lit_ = tile;
+    if (!lit_) return;
+    if (still) {
+        lit_->onLit.Invoke();
+    } else if (lit_->anim) {
+        lit_->anim->SetTrigger("Pulse");
+        lit_->anim->SetFloat("PulseSpeed", pulseAnimationSpeed);
+    }
+}
+
 void UnlockRoulette::Finish() {
     if (!rolling_) return;
     rolling_ = false;
+    if (lit_) lit_->onUnlit.Invoke();
     roll_ = {};
     ShopPanel* shop = ShopPanel::Instance();
     if (shop) shop->BuyItem(lit_.Get(), unlockCost);  // an entry that went away: no sale

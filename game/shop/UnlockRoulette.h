@@ -50,6 +50,7 @@ public:
 private:
     engine::Routine Roll();
     void Finish();
+    void Light(engine::Ref<ShopItem> tile);
     void FinishNow();
     void Connect();
     // The candidates' indices in a uniformly random order.

@@ -103,6 +103,8 @@ def tile():
     frame = node("Frame", [stretch(), image("Shop/UI/Round", WHITE, raycast=True, node_id="frameImage")], [
         node("Selected", [rect((0, 0), (1, 1), size=(22, 22)), image("Shop/UI/Round", GREEN)],
              active=False, node_id="selected"),
+        # The roulette's light on a tile, for players who turned motion off (the others see it jump).
+        node("Lit", [rect((0, 0), (1, 1), size=(22, 22)), image("Shop/UI/Round", ORANGE)], active=False, node_id="lit"),
         node("Face", [stretch(), image("Shop/UI/Round", WHITE)]),
         node("Plank", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 64), pivot=(0.5, 0)),
                        image("Shop/UI/Round", [0.36, 0.43, 0.52, 1], node_id="plank")],
@@ -132,7 +134,8 @@ def tile():
                     call("#adsNode", "SetActive", False)],
          "onClose": [call("#lock", "SetActive", True), call("#price", "SetActive", True)],
          "onActivate": [call("#selected", "SetActive", True), call("#check", "SetActive", True)],
-         "onDisactivate": [call("#selected", "SetActive", False), call("#check", "SetActive", False)]},
+         "onDisactivate": [call("#selected", "SetActive", False), call("#check", "SetActive", False)],
+         "onLit": [call("#lit", "SetActive", True)], "onUnlit": [call("#lit", "SetActive", False)]},
         button(on_click=[call("#tile", "Activate")], target="#frameImage"),
     ], "children": [frame]}
 

@@ -297,7 +297,7 @@ def line_text(name, value, y, size=BODY, color=MUTED, h=80, w=800):
 
 
 def win():
-    stars = node("Stars", [rect((0.5, 1), (0, -90), (520, 150))], [
+    stars = node("Stars", [rect((0.5, 1), (0, -90), (520, 150)), {"type": "StarsReveal"}], [
         node("L", [rect((0, 0.5), (90, -20), (120, 120)), image(GOLD, "UI/Star")]),
         node("M", [rect((0.5, 0.5), (0, 10), (160, 160)), image(GOLD, "UI/Star")]),
         node("R", [rect((1, 0.5), (-90, -20), (120, 120)), image(GOLD, "UI/Star")])])
