@@ -149,7 +149,9 @@ def round_button(name, color, icon, clicks, anchor, pos, id=None, size=140):
                 [node("Icon", [rect(size=(size * 0.58, size * 0.58)), image(WHITE, icon)])])
 
 
-def card(children, size=(900, 1040), pos=(0, 0)):
+def card(children, size=(900, 1040), pos=(0, -HUD_BAND / 2)):
+    """A card centred in the room the heads-up display's top band leaves free, so the balance
+    and the buttons that stay over every screen never lie on it."""
     shadow = node("Shadow", [rect(pos=(0, -14), size=size), image([0, 0, 0, 0.25], "UI/Card")])
     body = node("Card", [rect(pos=(0, 0), size=size), image(CREAM, "UI/Card", raycast=True)], children)
     return node("CardRoot", [rect(pos=pos, size=size)], [shadow, body])
@@ -428,7 +430,7 @@ def options():
                       + [make(name, label, value, top - ROW * i) for i, (name, make, label, value) in enumerate(rows)]
                       + [button("CloseButton", "settings.done", ORANGE_DEEP, [call("#options", "Switch")],
                                 (0, -height / 2 + 110))],
-                      size=(900, height))
+                      size=(900, height), pos=(0, 0))
     sheet = node("Sheet", [rect(pos=(0, -3000), size=(1080, 2400)), image(SCRIM, raycast=True),
                            {"type": "CanvasGroup", "id": "sheetFade"},
                            {"type": "Button", "transition": "None", "onClick": [call("#options", "Switch")]}],

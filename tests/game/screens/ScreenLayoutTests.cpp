@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -103,6 +104,30 @@ int CheckButtons(Game& g, SceneObject* root) {
     return checked;
 }
 
+// The first shape of a canvas drawn above the card's own that covers part of the card (the
+// shop layer's coin counter sat on the how-to card's corner), or "".
+std::string DrawnOver(Game& g, SceneObject* card) {
+    Canvas* own = nullptr;
+    for (SceneObject* o = card; o && !own; o = o->Parent()) own = o->GetComponent<Canvas>();
+    const Rect r = card->GetComponent<RectTransform>()->ScreenRect();
+    std::string found;
+    for (Canvas* canvas : g.ui.Canvases()) {
+        if (!own || canvas->sortOrder <= own->sortOrder || !canvas->IsActiveAndEnabled()) continue;
+        canvas->GetSceneObject()->ForEachInHierarchy([&](SceneObject* o) {
+            auto* shape = o->GetComponent<Graphic>();
+            auto* rt = o->GetComponent<RectTransform>();
+            if (!found.empty() || !shape || !rt || !shape->IsActiveAndEnabled() ||
+                shape->DrawColor().a <= 0.01f)
+                return;
+            const Rect s = rt->ScreenRect();
+            const float x = std::min(r.xMax(), s.xMax()) - std::max(r.x, s.x);
+            const float y = std::min(r.yMax(), s.yMax()) - std::max(r.y, s.y);
+            if (x > 1 && y > 1) found = o->GetName();
+        });
+    }
+    return found;
+}
+
 SceneObject* Find(Game& g, const std::string& path) {
     SceneObject* o = g.ui.FindByPath(path);
     EXPECT_TRUE(o) << path;
@@ -147,6 +172,8 @@ TEST(ScreenLayout, EveryButtonOfEveryScreenTakesATapAtItsCentreAboveTheBanner) {
         ASSERT_TRUE(options);
         EXPECT_TRUE(FindObjectOfType<game::OptionsPanel>()->IsShowing);
         EXPECT_GE(CheckButtons(g, options), 3);
+        EXPECT_EQ(DrawnOver(g, Find(g, "Canvas/OptionsScreen/Sheet/Safe/CardRoot/Card")), "")
+            << "drawn over the settings card";
         g.TapAt(g.ui.ScreenCenterOf("Canvas/OptionsScreen/Sheet/Safe/CardRoot/Card/CloseButton")
                     .value_or(Vector2{0, 0}));
         g.Seconds(1.5f);
@@ -155,7 +182,8 @@ TEST(ScreenLayout, EveryButtonOfEveryScreenTakesATapAtItsCentreAboveTheBanner) {
 }
 
 // The cards the game's flow puts up: the how-to card at a first start, the pause card when the
-// window loses focus, and the win, fail and game-over cards from their events.
+// window loses focus, and the win, fail and game-over cards from their events. Nothing of the
+// layers above (the shop's coin counter and badge) lies on a card.
 TEST(ScreenLayout, EveryCardsButtonsTakeATapAtTheirCentreAboveTheBanner) {
     struct Card {
         const char* path;
@@ -177,6 +205,9 @@ TEST(ScreenLayout, EveryCardsButtonsTakeATapAtTheirCentreAboveTheBanner) {
             SceneObject* o = Find(g, card.path);
             ASSERT_TRUE(o);
             EXPECT_GE(CheckButtons(g, o), 1);
+            SceneObject* body = Find(g, std::string(card.path) + "/Panel/Safe/CardRoot/Card");
+            ASSERT_TRUE(body && body->ActiveInHierarchy());
+            EXPECT_EQ(DrawnOver(g, body), "") << "drawn over the card";
         }
     }
 }
