@@ -147,6 +147,14 @@ Text::Fit Text::EffectiveFit() const {
     if (oneLine >= floor) return {oneLine, false};
     if (!wrap) return {lo, false};
     const int wrapped = LargestPassing(lo, hi, [&](int s) { return Fits(s, r, true); });
+    // A character of a language written without spaces left alone on the last line ("購 / 入")
+    // reads worse than smaller type on one line, when one line fits at all.
+    const auto lines = Layout(std::max(lo, wrapped), r.width, true);
+    if (lines.size() > 1 && lines.back().chars.size() == 1 &&
+        BreaksAnywhere(lines.back().chars.front())) {
+        const int small = LargestPassing(lo, floor, [&](int s) { return Fits(s, r, false); });
+        if (small >= lo) return {small, false};
+    }
     return {std::max(lo, wrapped), true};
 }
 

@@ -199,6 +199,32 @@ TEST(TextFit, ShrinksBeforeWrappingGrowsWithTextSizeWithinItsBox) {
     for (const Text::Line& line : narrow->Layout(40, 120)) EXPECT_FALSE(line.brokenWord);
 }
 
+// Japanese may break anywhere, but one character alone on the last line ("ニンジャを購 / 入", the
+// buy button's name at 150 %) gives way to one smaller line when that fits.
+TEST(TextFit, NoJapaneseCharacterIsLeftAloneOnTheLastLine) {
+    Runtime rt({.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"});
+    Canvas* canvas = MakeCanvas(rt, 1080, 1920);
+    RectTransform* box = MakeRect("Name", T(canvas), {180, 64});
+    Text* t = box->GetSceneObject()->AddComponent<Text>();
+    t->resizeTextForBestFit = true;
+    t->resizeTextMaxSize = 48;
+    t->resizeTextMinSize = 16;
+    t->SetText("\u30cb\u30f3\u30b8\u30e3\u3092\u8cfc\u5165");  // ニンジャを購入
+    // The case is real: some size wraps it into the box with the last character alone.
+    bool orphanFits = false;
+    for (int size = 16; size <= 48; ++size) {
+        const auto lines = t->Layout(size, 180, true);
+        orphanFits = orphanFits || (lines.size() == 2 && lines.back().chars.size() == 1 &&
+                                    t->HeightOf(size, 2) <= 64);
+    }
+    ASSERT_TRUE(orphanFits);
+    const auto lines = t->EffectiveLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.back().chars.size(), 1u);
+    for (const Text::Line& line : lines) EXPECT_LE(line.width, 180.01f);
+    EXPECT_LE(t->HeightOf(t->EffectiveFit().size, lines.size()), 64.01f);
+}
+
 // Every character of every shipped table can be drawn: DejaVu for the Latin scripts, the
 // fallback cut from Noto Sans CJK (made by the build) for Japanese.
 TEST(TextTable, EveryCharacterOfTheShippedTablesHasAGlyph) {
