@@ -108,7 +108,8 @@ def tile():
         node("Face", [stretch(), image("Shop/UI/Round", WHITE)]),
         node("Plank", [rect((0, 0), (1, 0), pos=(0, 0), size=(0, 64), pivot=(0.5, 0)),
                        image("Shop/UI/Round", [0.36, 0.43, 0.52, 1], node_id="plank")],
-             [node("Rarity", [stretch(), text("shop.rarity.common", 30, WHITE, node_id="rarity")])]),
+             [node("Rarity", [rect((0, 0), (1, 1), size=(-36, 0)),
+                               text("shop.rarity.common", 30, WHITE, node_id="rarity")])]),
         node("Icon", [rect((0.5, 1), pos=(0, -14), size=(196, 196), pivot=(0.5, 1)),
                       image(None, WHITE, preserve=True, node_id="icon")]),
         node("Price", [rect((0.5, 0), pos=(0, 72), size=(260, 56), pivot=(0.5, 0))], [
@@ -171,9 +172,9 @@ def tab(index, label, icon):
 def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=320, on_click=None, extra=(),
            sub=None):
     """A pill button with an icon and a label; with sub (a key and an id) the label takes the
-    lower half and the sub line, smaller, the upper half."""
+    lower part and the sub line, smaller and on up to two lines, the upper part."""
     if sub:
-        label_components = [rect((0, 0), (1, 0.52), pos=(44, 10), size=(-140, -10)),
+        label_components = [rect((0, 0), (1, 0.43), pos=(44, 4), size=(-140, -8)),
                             text(label, 42, WHITE, node_id=label_id, min_size=23)]
     else:
         label_components = [rect((0, 0), (1, 1), pos=(44, 0), size=(-140, -30)),
@@ -183,7 +184,7 @@ def action(name, node_id, color, icon, label, label_id=None, pos=(0, 0), width=3
                 node("Label", label_components)]
     if sub:
         sub_key, sub_id = sub
-        children.append(node("Name", [rect((0, 0.48), (1, 1), pos=(44, -10), size=(-140, -10)),
+        children.append(node("Name", [rect((0, 0.43), (1, 1), pos=(44, -2), size=(-140, -8)),
                                       text(sub_key, 32, WHITE, node_id=sub_id)]))
     return node(name, [
         rect((0.5, 0), pos=pos, size=(width, 140), pivot=(0.5, 0)),
@@ -197,7 +198,9 @@ def shop_panel():
     # passes through to the game.
     window = node("Window", [stretch(), {"type": "SafeArea", "aboveBanner": True}], [
         node("Blocker", [rect((0, 0), (1, 1), size=(0, 1000)), image(None, [0.1, 0.12, 0.2, 0.0], raycast=True)]),
-        node("TopBar", [rect((0, 1), (1, 1), size=(0, 250), pivot=(0.5, 1)), image(None, [0.12, 0.14, 0.22, 0.94])]),
+        # The bar reaches past the safe area's top, behind a notch, to the screen's edge.
+        node("TopBar", [rect((0, 1), (1, 1), pos=(0, 300), size=(0, 550), pivot=(0.5, 1)),
+                        image(None, [0.12, 0.14, 0.22, 0.94])]),
         node("Title", [rect((0.5, 1), pos=(0, -70), size=(600, 120), pivot=(0.5, 1)), text("shop.title", 84, WHITE)]),
         node("Close", [rect((0, 1), pos=(50, -60), size=(130, 130), pivot=(0, 1)),
                        image("Shop/UI/Round", [0.93, 0.33, 0.32, 1], raycast=True, node_id="closeImage"),

@@ -367,18 +367,18 @@ def game_over():
 
 def tutorial():
     def row(name, y, icon, color, value):
-        return node(name, [rect((0.5, 1), (0, y), (800, 230))], [
+        return node(name, [rect((0.5, 1), (0, y), (800, 270))], [
             node("Dot", [rect((0, 0.5), (10, 0), (130, 130)), image(color, "UI/Circle")],
                  [node("Icon", [rect(size=(78, 78)), icon]) if isinstance(icon, dict) and icon.get("type") == "Image"
                   else node("Icon", [stretch((10, 10, 10, 14)), icon])]),
             node("Text", [stretch((175, 0, 0, 0)), text(value, BODY - 4, INK, "MiddleLeft")])])
     content = card([
         title("howto.title", -110),
-        row("Move", -230, text("\u2195", 80, WHITE, bold=True), ORANGE_DEEP, "howto.move"),
-        row("Carry", -480, image(WHITE, "Icons/Crate"), GREEN_DEEP, "howto.carry"),
-        row("Hide", -730, image(WHITE, "UI/Heart"), RED_DEEP, "howto.hide"),
+        row("Move", -235, text("\u2195", 80, WHITE, bold=True), ORANGE_DEEP, "howto.move"),
+        row("Carry", -515, image(WHITE, "Icons/Crate"), GREEN_DEEP, "howto.carry"),
+        row("Hide", -795, image(WHITE, "UI/Heart"), RED_DEEP, "howto.hide"),
         button("GotItButton", "howto.got_it", GREEN_DEEP, [call("#tutorial", "ActivateContinue"), call("#tutorial", "Continue")],
-               (0, -500), one_shot=True)],
+               (0, -520), one_shot=True)],
         size=(940, 1360))
     write("TutorialPanel", screen(
         "TutorialScreen", "tutorialPanel",

@@ -26,6 +26,8 @@
 #include "game/player/HoldableObject.h"
 #include "game/player/Holder.h"
 #include "game/screens/OptionsPanel.h"
+#include "game/shop/ShopItem.h"
+#include "game/shop/ShopItemScriptable.h"
 #include "game/shop/ShopPanel.h"
 
 // Pictures of the screens players read most, in every language and at the largest text size,
@@ -36,6 +38,7 @@ using namespace engine;
 
 namespace {
 constexpr float kDt = 1.f / 60;
+constexpr int kMuseumLevel = 31;
 
 struct Game {
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
@@ -134,27 +137,34 @@ TEST(ScreensDisplay, WinHowToSettingsAndShopInEveryLanguageAndAtTheLargestText) 
                 options->Switch();
                 g.Seconds(0.4f);
 
-                game::ShopPanel::Instance()->Activate();
+                game::ShopPanel* shop = game::ShopPanel::Instance();
+                shop->Activate();
+                // A locked entry tapped: the buy button names it.
+                for (auto& tile : shop->merch[0].items)
+                    if (!tile->isOpened && tile->item && tile->item->isCanBuyForAds) {
+                        shop->ShopItemActivated(tile.Get());
+                        break;
+                    }
                 g.Seconds(0.5f);
                 ExpectWords(g, g.Shot("screen_shop_" + tag + ".png"), "ShopCanvas/Window/Title");
-                game::ShopPanel::Instance()->Disactivate();
+                shop->Disactivate();
                 g.Seconds(0.2f);
             }
         }
     }
 }
 
-// Calm cones, then a guard on alarm at two moments of its pulse: the player, carrying an
-// object, steps in front of the nearest guard.
+// A level of the museum chapter (levels 31 to 40): calm cones, then a guard on alarm at two
+// moments of its pulse: the player, carrying an object, steps in front of the nearest guard.
 TEST(ScreensDisplay, MuseumLevelInTheColourBlindPalette) {
     for (bool colourBlind : {false, true}) {
-        Game g(21);
+        Game g(kMuseumLevel);
         g.rt.GetPrefs().SetInt(game::PlayerSettings::kColourBlind, colourBlind ? 1 : 0);
         if (!g.Open(540, 960)) GTEST_SKIP() << "no display";
         g.Start();
         g.Seconds(1);
         const std::string palette = colourBlind ? "colourblind" : "default";
-        ASSERT_TRUE(g.Shot("level21_" + palette + ".png"));
+        ASSERT_TRUE(g.Shot("level" + std::to_string(kMuseumLevel) + "_" + palette + ".png"));
 
         game::GameController* gc = game::GameController::Instance();
         ASSERT_TRUE(gc && gc->CurrentCharacterMover);
@@ -174,8 +184,10 @@ TEST(ScreensDisplay, MuseumLevelInTheColourBlindPalette) {
             for (game::CharacterAI* ai : guards) alarm = alarm || ai->IsChasing();
         }
         EXPECT_TRUE(alarm);
-        ASSERT_TRUE(g.Shot("level21_" + palette + "_alarm_a.png"));
+        ASSERT_TRUE(
+            g.Shot("level" + std::to_string(kMuseumLevel) + "_" + palette + "_alarm_a.png"));
         g.Seconds(0.25f);  // half a pulse later
-        ASSERT_TRUE(g.Shot("level21_" + palette + "_alarm_b.png"));
+        ASSERT_TRUE(
+            g.Shot("level" + std::to_string(kMuseumLevel) + "_" + palette + "_alarm_b.png"));
     }
 }
