@@ -1,6 +1,7 @@
 #include "engine/core/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -35,6 +36,7 @@ Runtime::~Runtime() {
     // Newest first: a later subsystem may lean on an earlier one.
     while (!subsystems_.empty()) subsystems_.pop_back();
     subsystemByType_.clear();
+    slots_.clear();
     prefs_.reset();
     current = outer == this ? previous_ : outer;
 }
@@ -42,6 +44,11 @@ Runtime::~Runtime() {
 Prefs& Runtime::GetPrefs() {
     if (!prefs_) prefs_ = std::make_unique<Prefs>(options_.dataDir);
     return *prefs_;
+}
+
+int Runtime::NextSlot() {
+    static std::atomic<int> next{0};
+    return next++;
 }
 
 Subsystem* Runtime::FindSubsystem(std::type_index type) const {

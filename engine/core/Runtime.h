@@ -87,6 +87,17 @@ public:
 private:
     Subsystem* FindSubsystem(std::type_index type) const;
     void AddSubsystem(std::type_index type, std::unique_ptr<Subsystem> s);
+    // A number of its own for each subsystem class, the first time one is asked for: Get and
+    // Find index slots_ with it instead of hashing the type's name (rays and the interface
+    // ask for their subsystem thousands of times a frame).
+    static int NextSlot();
+    template <class S>
+    static int SlotOf() {
+        static const int slot = NextSlot();
+        return slot;
+    }
+    template <class S>
+    Subsystem* Slotted() const;
     template <class Fn>
     void EachSubsystem(Fn&& fn);
 
@@ -101,6 +112,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unordered_map<std::type_index, Subsystem*> subsystemByType_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;  // sorted by priority, then creation
+    mutable std::vector<Subsystem*> slots_;               // by SlotOf, filled on first lookup
     double fixedAccumulator_ = 0;
     std::string pendingScene_;
     TokenListeners<const std::string&> sceneLoaded_;
@@ -109,8 +121,20 @@ private:
 };
 
 template <class S>
+Subsystem* Runtime::Slotted() const {
+    const auto slot = static_cast<size_t>(SlotOf<S>());
+    if (slot < slots_.size() && slots_[slot]) return slots_[slot];
+    Subsystem* s = FindSubsystem(typeid(S));
+    if (s) {
+        if (slot >= slots_.size()) slots_.resize(slot + 1, nullptr);
+        slots_[slot] = s;
+    }
+    return s;
+}
+
+template <class S>
 S& Runtime::Get() {
-    if (Subsystem* s = FindSubsystem(typeid(S))) return static_cast<S&>(*s);
+    if (Subsystem* s = Slotted<S>()) return static_cast<S&>(*s);
     auto made = std::make_unique<S>(*this);
     S& ref = *made;
     AddSubsystem(typeid(S), std::move(made));
@@ -119,7 +143,7 @@ S& Runtime::Get() {
 
 template <class S>
 S* Runtime::Find() const {
-    return static_cast<S*>(FindSubsystem(typeid(S)));
+    return static_cast<S*>(Slotted<S>());
 }
 
 // Shorthands on the current runtime's scene.

@@ -95,26 +95,25 @@ struct AllRays : RayHits {
 struct RayWalk : btBroadphaseRayCallback {
     RayHits& hits;
     btVector3 from, to;
-    btTransform fromPose, toPose;
-    RayWalk(RayHits& h, const btVector3& f, const btVector3& t)
-        : hits(h),
-          from(f),
-          to(t),
-          fromPose(btQuaternion::getIdentity(), f),
-          toPose(btQuaternion::getIdentity(), t) {
+    RayWalk(RayHits& h, const btVector3& f, const btVector3& t) : hits(h), from(f), to(t) {
         const btVector3 dir = (t - f).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        m_lambda_max = dir.dot(t - f);
+        m_lambda_max = length = dir.dot(t - f);
     }
     bool process(const btBroadphaseProxy* proxy) override {
         if (hits.m_closestHitFraction == 0) return false;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (hits.needsCollision(o->getBroadphaseHandle())) Test(o);
+        // Nothing wholly beyond the closest hit can come closer (a shape lies inside its box;
+        // the slack covers rounding). A query that collects every hit keeps the fraction at 1.
+        m_lambda_max = std::min(m_lambda_max, hits.m_closestHitFraction * length + kReachSlack);
         return true;
     }
+    static constexpr float kReachSlack = 1e-3f;
+    btScalar length;
     void Test(btCollisionObject* o) {
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& pose = o->getWorldTransform();
@@ -139,6 +138,8 @@ struct RayWalk : btBroadphaseRayCallback {
             if (LayerBit(e->layer) & hits.layerMask) Primitive(o, e, shape, pose);
             return;
         }
+        btTransform fromPose(btMatrix3x3::getIdentity(), from),
+            toPose(btMatrix3x3::getIdentity(), to);
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, shape, pose, hits);
     }
     static bool IsPrimitive(const btCollisionShape* shape) {
@@ -258,7 +259,7 @@ bool PhysicsWorld::Impl::CastRay(const Vector3& origin, const Vector3& direction
         world.rayTest(from, to, cb);
     } else {
         RayWalk walk(cb, from, to);
-        broadphase.rayTest(from, to, walk);
+        broadphase.RayTestLayers(from, walk, cb.layerMask);
     }
     if (!cb.entry) return false;
     if (hit)
@@ -289,7 +290,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     btVector3 from = ToBt(origin), to = from + dir * dist;
     AllRays cb(static_cast<std::uint32_t>(layerMask), hitTriggers);
     RayWalk walk(cb, from, to);
-    impl_->broadphase.rayTest(from, to, walk);
+    impl_->broadphase.RayTestLayers(from, walk, cb.layerMask);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](auto& a, auto& b) { return a.fraction < b.fraction; });
     for (auto& h : cb.hits) {

@@ -16,6 +16,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayeredBroadphase.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -164,7 +165,7 @@ struct PhysicsWorld::Impl {
     Runtime& runtime;
     btDefaultCollisionConfiguration config{SmallPools()};
     WorldDispatcher dispatcher{&config, this};
-    btDbvtBroadphase broadphase;
+    LayeredBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;

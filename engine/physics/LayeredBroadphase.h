@@ -1,0 +1,55 @@
+#pragma once
+
+// Bullet's broadphase, which finds the pairs of objects that may touch, with trees of its own
+// for ray queries: one per filter group (an object's layer bit), so that a ray walks only the
+// trees of the layers its mask takes. A guard's view cone looks for walls: in Bullet's own
+// trees every one of its rays would walk past every guard's capsule and turn each down at the
+// leaf, so a room of twice the guards cost four times the rays.
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class LayeredBroadphase : public btDbvtBroadphase {
+public:
+    LayeredBroadphase();
+    ~LayeredBroadphase() override;
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    // Walks the trees of the groups that meet `layerMask` along the ray from `from`, giving
+    // the callback each object whose box the ray crosses (the callback holds the ray's
+    // direction and reach, and may lower m_lambda_max, the reach still of interest, as it
+    // goes). Objects of a group the mask leaves out are never reached.
+    void RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb, std::uint32_t layerMask);
+
+    // The groups that hold objects, for tests and statistics.
+    std::vector<std::uint32_t> Groups() const;
+
+private:
+    struct GroupTree {
+        std::uint32_t group = 0;
+        btDbvt tree;
+    };
+    struct Leaf {
+        GroupTree* tree;
+        btDbvtNode* node;
+    };
+    void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
+
+    std::vector<std::unique_ptr<GroupTree>> groups_;
+    std::unordered_map<const btBroadphaseProxy*, Leaf> leaves_;
+    std::vector<const btDbvtNode*> stack_;
+};
+
+}  // namespace engine
