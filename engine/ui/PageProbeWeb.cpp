@@ -5,16 +5,18 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 
 // What the page's own tests may read of a running game, as a player sees it: where a named
-// object is on the screen, the text a named label shows, a stored setting. Read only; tests
-// act on the game through the page's real touch events alone. Called from JavaScript between
-// frames (Module.ccall), never during one.
+// object is on the screen, the text a named label shows and whether its font can draw it, a
+// stored setting, the game's clock. Read only; tests act on the game through the page's real
+// touch events alone. Called from JavaScript between frames (Module.ccall), never during one.
 
 namespace {
 
@@ -97,5 +99,37 @@ EMSCRIPTEN_KEEPALIVE const char* tiptoe_probe_text(const char* name) {
 EMSCRIPTEN_KEEPALIVE const char* tiptoe_probe_pref(const char* key) {
     if (!engine::Runtime::Current() || !key) return Answer("");
     return Answer(engine::Prefs::Current().GetAsText(key).value_or(""));
+}
+
+// "drawn fallback missing" for the active label of that name: its characters drawn by its own
+// font, by the fallback font (Fonts/Fallback), and by neither (shown as empty boxes). Empty
+// when there is no such label.
+EMSCRIPTEN_KEEPALIVE const char* tiptoe_probe_glyphs(const char* name) {
+    if (!engine::Runtime::Current() || !name) return Answer("");
+    engine::Text* text = FindActive<engine::Text>(name);
+    if (!text || !text->GetFont()) return Answer("");
+    const engine::Font& font = *text->GetFont();
+    int own = 0, fallback = 0, missing = 0;
+    for (std::uint32_t c : engine::DecodeUtf8(text->GetText())) {
+        if (c == ' ' || c == '\n') continue;
+        if (font.HasOwnGlyph(c))
+            ++own;
+        else if (font.HasGlyph(c))
+            ++fallback;
+        else
+            ++missing;
+    }
+    return Answer(std::to_string(own) + " " + std::to_string(fallback) + " " +
+                  std::to_string(missing));
+}
+
+// "time unscaled paused": game time and real time in seconds since the start, and 1 while game
+// time stands still.
+EMSCRIPTEN_KEEPALIVE const char* tiptoe_probe_clock() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return Answer("");
+    return Answer(std::to_string(engine::Time::TimeSinceStart()) + " " +
+                  std::to_string(engine::Time::UnscaledTime()) + " " +
+                  (rt->GetPause().IsPaused() ? "1" : "0"));
 }
 }

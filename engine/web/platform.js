@@ -13,6 +13,20 @@ Module.arguments = ['--data-dir', '/data/tiptoe'];
 // 2.25 times the pixels of DPR 2 for a picture few can tell apart.
 Module.tiptoeMaxPixelRatio = 2;
 
+// The page that hosts the game may preset stored settings before the game's script runs, as
+// --pref does on the desktop: window.tiptoeSettings = { 'analytics.endpoint': 'https://...' }.
+// Only the page's own scripts can set it; the address cannot.
+if (typeof window !== 'undefined' && window.tiptoeSettings && typeof window.tiptoeSettings === 'object') {
+  Object.keys(window.tiptoeSettings).forEach(function (key) {
+    var value = window.tiptoeSettings[key];
+    if (key.indexOf('=') >= 0 || key === '' || (typeof value !== 'string' && typeof value !== 'number')) {
+      console.error('tiptoeSettings.' + key + ': expected a key without "=" and a text or a number; left out');
+      return;
+    }
+    Module.arguments.push('--pref', key + '=' + value);
+  });
+}
+
 // The page's address may ask for the frame statistics (?stats) and another cap (?dpr=1.5).
 if (typeof location !== 'undefined') {
   var query = new URLSearchParams(location.search);
