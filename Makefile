@@ -81,6 +81,7 @@ serve-web: web
 
 test-web: web
 	cd tests/web && node play-level1.mjs --dir ../../$(WEB_DIR) --out ../../$(WEB_DIR)/test-web
+	cd tests/web && node page-cases.mjs --dir ../../$(WEB_DIR) --out ../../$(WEB_DIR)/test-web
 
 bench-web: web
 	cd tests/web && node bench-web.mjs --dir ../../$(WEB_DIR)

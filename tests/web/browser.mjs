@@ -92,6 +92,49 @@ export async function openPage(browser, logFile) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The checks of a test run, one line each with the seconds since the start. A failed check
+// throws, so that what depends on it is not tried.
+export function report() {
+  const started = Date.now();
+  const r = {
+    passed: 0,
+    failed: 0,
+    step(name, ok, detail = '') {
+      const seconds = ((Date.now() - started) / 1000).toFixed(1);
+      console.log(`${ok ? 'ok  ' : 'FAIL'} ${seconds.padStart(6)} s  ${name}${detail ? ': ' + detail : ''}`);
+      ok ? r.passed++ : r.failed++;
+      if (!ok) throw Object.assign(new Error(name + (detail ? ': ' + detail : '')), { counted: true });
+    },
+    // What stopped a run: a failed check (said and counted already) or a time-out.
+    fail(error) {
+      if (error.counted) return;
+      r.failed++;
+      console.log(`FAIL ${error.message}`);
+    },
+  };
+  return r;
+}
+
+// Settings the hosting page presets before the game starts (window.tiptoeSettings, read by
+// engine/web/platform.js as the desktop reads --pref), for every later load of the page.
+export async function presetSettings(page, settings) {
+  await page.evaluateOnNewDocument((s) => { window.tiptoeSettings = s; }, settings);
+}
+
+// Every navigator.vibrate call of the page from its next load on, kept in the page.
+export async function recordVibrations(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.tiptoeVibrations = [];
+    const vibrate = navigator.vibrate ? navigator.vibrate.bind(navigator) : () => false;
+    navigator.vibrate = (pattern) => {
+      window.tiptoeVibrations.push(pattern);
+      return vibrate(pattern);
+    };
+  });
+}
+
+export const vibrations = (page) => page.evaluate(() => window.tiptoeVibrations.slice());
+
 // Waits until `check` gives something truthy; fails after `ms` naming `what`.
 export async function waitFor(what, check, ms = 30000, every = 100) {
   const end = Date.now() + ms;
@@ -103,31 +146,51 @@ export async function waitFor(what, check, ms = 30000, every = 100) {
   }
 }
 
-// The page's probes (engine/ui/PageProbeWeb.cpp).
+// The page's probes (engine/ui/PageProbeWeb.cpp and the other *ProbeWeb.cpp): empty text until
+// the program runs.
+async function probe(page, name, args = []) {
+  return page.evaluate((n, a) => (typeof Module !== 'undefined' && Module.calledRun
+    ? Module.ccall(n, 'string', a.map(() => 'string'), a) : ''), name, args);
+}
+
 export async function point(page, name) {
-  const text = await page.evaluate((n) => (typeof Module !== 'undefined' && Module.calledRun
-    ? Module.ccall('tiptoe_probe_point', 'string', ['string'], [n]) : ''), name);
+  const text = await probe(page, 'tiptoe_probe_point', [name]);
   if (!text) return null;
   const [x, y] = text.split(' ').map(Number);
   return { x, y };
 }
 
-export async function pref(page, key) {
-  return page.evaluate((k) => (typeof Module !== 'undefined' && Module.calledRun
-    ? Module.ccall('tiptoe_probe_pref', 'string', ['string'], [k]) : ''), key);
-}
+export const pref = (page, key) => probe(page, 'tiptoe_probe_pref', [key]);
+export const text = (page, name) => probe(page, 'tiptoe_probe_text', [name]);
 
 export async function storageSettled(page) {
   return page.evaluate(() => !Module.tiptoeStorage.pending());
 }
 
-export async function text(page, name) {
-  return page.evaluate((n) => (typeof Module !== 'undefined' && Module.calledRun
-    ? Module.ccall('tiptoe_probe_text', 'string', ['string'], [n]) : ''), name);
+// The game's clock: game time and real time in seconds, and whether game time stands still.
+export async function clock(page) {
+  const [time, unscaled, paused] = (await probe(page, 'tiptoe_probe_clock')).split(' ');
+  return { time: Number(time), unscaled: Number(unscaled), paused: paused === '1' };
+}
+
+// The analytics outbox: events not yet acknowledged, and failed uploads in a row.
+export async function outbox(page) {
+  const text = await probe(page, 'tiptoe_probe_outbox');
+  if (!text) return null;
+  const [rows, failures] = text.split(' ').map(Number);
+  return { rows, failures };
+}
+
+// How a label's characters are drawn: by its own font, by the fallback font, by none (boxes).
+export async function glyphs(page, name) {
+  const text = await probe(page, 'tiptoe_probe_glyphs', [name]);
+  if (!text) return null;
+  const [own, fallback, missing] = text.split(' ').map(Number);
+  return { own, fallback, missing };
 }
 
 // Whether the sound device opened, and how many sounds have started.
 export async function sounds(page) {
-  const [state, count] = (await page.evaluate(() => Module.ccall('tiptoe_probe_sounds', 'string', [], []))).split(' ');
+  const [state, count] = (await probe(page, 'tiptoe_probe_sounds')).split(' ');
   return { open: state === 'open', played: Number(count) };
 }

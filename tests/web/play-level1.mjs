@@ -2,7 +2,8 @@
 // screen of 390 x 844 CSS pixels at DPR 3 loads the page from a local server, waits for level
 // 1, walks the player with the on-screen joystick (a finger dragged on the canvas) to the crate,
 // taps to pick it up, carries it to its place, taps to put it down, waits for the win panel,
-// taps Collect, and checks that the coins went up. Then it reloads the page, as a player who
+// taps Collect, and checks that the coins went up; the pick-up and the win vibrate the phone
+// through the Vibration API. Then it reloads the page, as a player who
 // closed the tab at once would come back, and checks that level 2 and the coins were kept.
 // A screenshot is taken at every step. Run by `make test-web`.
 //
@@ -10,21 +11,14 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openPage, parseArgs, point, pref, serve, sleep, sounds, storageSettled, text, waitFor } from './browser.mjs';
+import { launch, openPage, parseArgs, point, pref, recordVibrations, report, serve, sleep, sounds, storageSettled, text, vibrations, waitFor } from './browser.mjs';
 
 const args = parseArgs(process.argv, { dir: '../../build-web', out: '../../build-web/test-web' });
 fs.rmSync(args.out, { recursive: true, force: true });
 fs.mkdirSync(args.out, { recursive: true });
 
-let passed = 0;
-let failed = 0;
-const started = Date.now();
-function step(name, ok, detail = '') {
-  const seconds = ((Date.now() - started) / 1000).toFixed(1);
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${seconds.padStart(6)} s  ${name}${detail ? ': ' + detail : ''}`);
-  ok ? passed++ : failed++;
-  if (!ok) throw new Error(name + (detail ? ': ' + detail : ''));
-}
+const result = report();
+const { step } = result;
 
 const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
 
@@ -97,6 +91,7 @@ const { browser, close } = await launch();
 const logFile = path.join(args.out, 'console.log');
 try {
   const { page, lines } = await openPage(browser, logFile);
+  await recordVibrations(page);
   const t0 = Date.now();
   await page.goto(server.url, { waitUntil: 'load' });
   const loaded = await waitForLevel(page, lines);
@@ -134,6 +129,10 @@ try {
   // Web Audio starts at the first touch; the pick-up's sound went to it.
   const sound = await sounds(page);
   step('sounds play through Web Audio', sound.open && sound.played > 0, `device ${sound.open ? 'open' : 'closed'}, ${sound.played} started`);
+  // A vibration runs for the pattern's length times its stronger motor's share (one motor on
+  // a phone): the pick-up's light impact is 40 ms at 0.4, the win's success 150 ms at 0.7.
+  const pickedUp = await vibrations(page);
+  step('the pick-up vibrates the phone', pickedUp.includes(16), `navigator.vibrate(${pickedUp.join('), (')})`);
 
   await walkTo(page, 'CratePlace', 26, 'carrying the crate to its place');
   await tapWorld(page);
@@ -142,6 +141,8 @@ try {
   await sleep(1200);  // the panel's entrance
   await shot(page, '04-win-panel.png');
   step('the win panel shows', true);
+  const won = (await vibrations(page)).slice(pickedUp.length);
+  step('the win vibrates the phone', won.includes(105), `then navigator.vibrate(${won.join('), (')})`);
 
   await tapButton(page, 'ClaimButton');
   const coinsAfter = await waitFor('the coins to be added',
@@ -174,8 +175,7 @@ try {
     step('the shop opens', !!(await point(page, 'Close')));
   }
 } catch (error) {
-  failed++;
-  console.log(`FAIL ${error.message}`);
+  result.fail(error);
   try {
     const pages = await browser.pages();
     await pages[pages.length - 1].screenshot({ path: path.join(args.out, 'failure.png') });
@@ -185,5 +185,5 @@ try {
   server.stop();
 }
 console.log(`screenshots and the console in ${args.out}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`${result.passed} passed, ${result.failed} failed`);
+process.exit(result.failed ? 1 : 0);
