@@ -181,31 +181,7 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
         path_.erase(path_.begin());
     Vector3 corner = path_.size() == 1 ? goal : path_.front();
     Vector3 d = V2::ToZeroY(corner - at);
-    const Vector3 away = Careless() ? Vector3{0, 0, 0} : Escape(at);
-    if (away != Vector3{0, 0, 0}) {
-        Axes(away.x, away.z);
-        return false;
-    }
-    // Just outside a cone that the next step would enter: wait for it to turn away, but not
-    // for ever (a watcher may stare at the only door).
-    const Vector3 ahead = at + engine::math::Normalized(d) * 1.0f;
-    if (!Careless() && !Watched(at) && Watched(ahead) && waitedFor_ < patience_) {
-        waitedFor_ += dt;
-        wasWaiting_ = true;
-        Axes(0, 0);
-        return false;
-    }
-    if (Careless() || !Watched(ahead)) waitedFor_ = 0;
-    // The cone has turned away: a person takes a moment before going on, some more than others.
-    if (wasWaiting_) {
-        wasWaiting_ = false;
-        settleFor_ = std::uniform_real_distribution<float>(0, settle_)(choices_);
-    }
-    if (settleFor_ > 0) {
-        settleFor_ -= dt;
-        Axes(0, 0);
-        return false;
-    }
+    if (!Careless() && TakingCare(at)) return false;
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
     // It sidesteps for a moment, twice to one side and then twice to the other: a door leaf
     // standing open may be on either.
@@ -232,33 +208,51 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     return false;
 }
 
-bool AutoplayBot::Watched(const Vector3& point) const {
-    for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>()) {
-        FieldOfViewVisualization* view = guard->fieldOfViewVisualization.Get();
-        if (!view || !view->IsActiveAndEnabled()) continue;
-        const Vector3 origin = view->GetTransform()->Position();
-        const Vector3 to = V2::ToZeroY(point - origin);
-        const float distance = engine::math::Magnitude(to);
-        if (distance > view->viewRadius + 0.8f) continue;
-        if (distance > 0.5f && engine::math::Angle(V2::ToZeroY(view->GetTransform()->Forward()),
-                                                   to) > view->viewAngle * 0.5f + 15.f)
-            continue;
-        engine::RaycastHit hit;
-        if (engine::Physics::Raycast(origin, engine::math::Normalized(to), hit, distance,
-                                     view->obstacleMask))
-            continue;
+bool AutoplayBot::TakingCare(const Vector3& at) {
+    const double now = engine::Time::TimeSinceStart();
+    const float dt = engine::Time::DeltaTime();
+    if (now >= runCheckAt_) {
+        runCheckAt_ = now + 0.25;
+        runTo_ = planner_.RunFrom(at);
+    }
+    if (runTo_) {
+        Steer(*runTo_ - at);
         return true;
     }
-    return false;
+    Character* me = GameController::Instance()->CurrentCharacterMover->GetCharacter();
+    // A little slower than its top speed: it starts and turns on the way.
+    const float speed = std::max(me->MoveSpeed() * 0.85f, 1.f);
+    const CarefulPlanner::Decision decision = planner_.Decide(at, path_, speed, now, waitedFor_);
+    if (decision.move == CarefulPlanner::Move::Go || goAnywayFor_ > 0) {
+        goAnywayFor_ -= dt;
+        waitedFor_ = 0;
+        // The way has cleared: a person takes a moment before going on, some more than others.
+        if (wasWaiting_) {
+            wasWaiting_ = false;
+            settleFor_ = std::uniform_real_distribution<float>(0, settle_)(choices_);
+        }
+        if (settleFor_ <= 0) return false;
+        settleFor_ -= dt;
+        Axes(0, 0);
+        return true;
+    }
+    // No safe way for a long time (a watcher staring at the only door): go all the same.
+    waitedFor_ += dt;
+    wasWaiting_ = true;
+    if (now - progressAt_ > patience_ && decision.move != CarefulPlanner::Move::Round) {
+        waitedFor_ = 0;
+        goAnywayFor_ = 1.5f;
+    }
+    if (decision.move == CarefulPlanner::Move::Stay)
+        Axes(0, 0);
+    else
+        Steer(decision.to - at);
+    return true;
 }
 
-Vector3 AutoplayBot::Escape(const Vector3& at) const {
-    for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>()) {
-        if (!guard->IsChasing()) continue;
-        const Vector3 from = V2::ToZeroY(at - guard->GetTransform()->Position());
-        if (engine::math::Magnitude(from) < 3.f) return engine::math::Normalized(from);
-    }
-    return {0, 0, 0};
+void AutoplayBot::Steer(const Vector3& way) {
+    const Vector3 d = engine::math::Normalized(V2::ToZeroY(way));
+    Axes(d.x, d.z);
 }
 
 std::optional<AutoplayBot::Style> AutoplayBot::StyleNamed(const std::string& name) {
@@ -287,7 +281,9 @@ void AutoplayBot::ChooseVia(const Vector3& goal) {
     const std::vector<Vector3> way_there = nav->FindPath(at, via);
     // Only a point the bot can stand on (not inside a block or beyond a wall) and no guard
     // looks at just now.
-    if (way_there.empty() || V2::Distance2D(way_there.back(), via) > 0.4f || Watched(via)) return;
+    if (way_there.empty() || V2::Distance2D(way_there.back(), via) > 0.4f ||
+        planner_.forecast.Seen(via, 0) || planner_.forecast.Seen(via, 1.5f))
+        return;
     via_ = via;
     viaFor_ = 6.f;
 }
@@ -382,7 +378,12 @@ void AutoplayBot::NewLevelRun() {
     // how long it waits for a cone to pass and how long it lingers once it has.
     runSeed_ = choices_();
     preferNearest_ = std::uniform_real_distribution<float>(0.4f, 1)(choices_);
-    patience_ = std::uniform_real_distribution<float>(3, 8)(choices_);
+    patience_ = std::uniform_real_distribution<float>(12, 20)(choices_);
+    watchFor_ = std::uniform_real_distribution<float>(10, 20)(choices_);
+    planner_.roundAfter = std::uniform_real_distribution<float>(1, 5)(choices_);
+    planner_.Forget();
+    runTo_.reset();
+    goAnywayFor_ = waitedFor_ = 0;
     settle_ = std::uniform_real_distribution<float>(0, 0.8f)(choices_);
 }
 
@@ -430,10 +431,20 @@ void AutoplayBot::Update() {
         Axes(0, 0);
         return;
     }
+    const double now = engine::Time::TimeSinceStart();
+    if (!Careless()) planner_.forecast.Watch(now);
     if (startIn_ > 0) {
         startIn_ -= engine::Time::DeltaTime();
         progressAt_ = engine::Time::TimeSinceStart();
         return Axes(0, 0);
+    }
+    // A careful player watches the guards before it sets off (its reaction time counts).
+    if (!Careless() && !planner_.forecast.Learned() && planner_.forecast.Watched(now) < watchFor_) {
+        progressAt_ = now;
+        const Vector3 at = gc->CurrentCharacterMover->GetTransform()->Position();
+        path_.clear();
+        if (!TakingCare(at)) Axes(0, 0);
+        return;
     }
     Character* me = gc->CurrentCharacterMover->GetCharacter();
     Holder* holder = me->GetHolder();

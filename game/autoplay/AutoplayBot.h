@@ -26,6 +26,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "game/autoplay/CarefulPlanner.h"
 
 namespace game {
 
@@ -65,8 +66,10 @@ private:
     // Walks towards `goal`; true once within `reach`.
     bool WalkTo(const engine::Vector3& goal, float reach);
     void Face(const engine::Vector3& goal);
-    // Seen by a guard at that point, with some margin round the view cone.
-    bool Watched(const engine::Vector3& point) const;
+    // The careful bot's care on the way to its corner: true while it waits, steps aside or
+    // runs from a chase (it has set the axes), false when it may walk on.
+    bool TakingCare(const engine::Vector3& at);
+    void Steer(const engine::Vector3& way);
     // The careful bot's detour for this leg: a point to one side of the straight way there.
     void ChooseVia(const engine::Vector3& goal);
     // Notes how near the bot got to its goal; a stall once it is no nearer for too long.
@@ -77,8 +80,6 @@ private:
     // first; true while it does.
     bool Heading(HoldableObject* goal);
     void ListenToTheGame();
-    // A guard chasing close by: the way away from it, else zero.
-    engine::Vector3 Escape(const engine::Vector3& at) const;
     void Axes(float x, float z);
     // A tap at the world (pick up, put down) or at a point of the screen; released next frame.
     void Tap();
@@ -130,7 +131,12 @@ private:
     std::mt19937 choices_{1};   // the bot's own draws, apart from the game's random source
     bool seeded_ = false;
     float preferNearest_ = 1;  // 1: always the nearest object; less: sometimes a farther one
-    float patience_ = 6;       // seconds it waits for a view cone to turn away
+    float patience_ = 10;      // seconds it waits for a safe way before it goes anyway
+    float watchFor_ = 4;       // seconds it watches the guards at the start of a level run
+    float goAnywayFor_ = 0;
+    CarefulPlanner planner_;
+    std::optional<engine::Vector3> runTo_;  // away from a chase
+    double runCheckAt_ = 0;
 };
 
 }  // namespace game

@@ -165,6 +165,19 @@ def fmt(x):
     return "–" if x is None else f"{x:.2f}"
 
 
+def brief(levels, players, runs, results):
+    """A line a level and player, for trying a change on a few levels: no table, no faults."""
+    for level in levels:
+        for p in players:
+            mine = [results[(level, p, s, st)] for s, _, st in runs]
+            outcomes = " ".join(f"{r['outcome'][0]}{r['lives'] if r['lives'] is not None else '-'}"
+                                f"/{r['seconds'] if r['seconds'] is not None else '-'}" for r in mine)
+            won = sum(1 for r in mine if r["outcome"] == "won")
+            hurt = sum(1 for r in mine if r["lives"])
+            print(f"level {level} {p}: won {won}/{len(mine)}, lost a life {hurt}/{len(mine)}: {outcomes}")
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--tiptoe", default=os.path.join(ROOT, "build", "apps", "tiptoe"))
@@ -177,6 +190,8 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "levels.md"))
     ap.add_argument("--starts", default="first,returning",
                     help="comma list of first (the how-to card shows) and returning")
+    ap.add_argument("--players", default=",".join(PLAYERS),
+                    help="comma list of the players to run (careful, careless, straight)")
     ap.add_argument("--check", action="store_true", help="exit 1 on any fault")
     args = ap.parse_args()
     levels = parse_levels(args.levels)
@@ -187,15 +202,21 @@ def main():
     delays = sweep(args.delays, args.longest)
     # Each delay plays with its own seed, so the careful bot's choices vary with it.
     runs = [(i + 1, delay, start) for start in starts for i, delay in enumerate(delays)]
+    players = args.players.split(",")
+    for player in players:
+        if player not in PLAYERS:
+            ap.error(f"--players: unknown player '{player}' (careful, careless, straight)")
 
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for level in levels:
-            for player in PLAYERS:
+            for player in players:
                 for seed, delay, start in runs:
                     jobs[(level, player, seed, start)] = pool.submit(
                         play, args.tiptoe, args.assets, level, seed, player, delay, args.frames, start)
     results = {k: f.result() for k, f in jobs.items()}
+    if set(players) != set(PLAYERS):
+        return brief(levels, players, runs, results)
 
     rows, faults = [], []
     for level in levels:
