@@ -4,8 +4,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
-# ccache, where the machine has it, so rebuilds in several checkouts share their objects.
-CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# ccache, where the machine has it, so rebuilds in several checkouts share their objects. With
+# precompiled headers it caches only when told to overlook the header's macros and time stamps
+# (sloppiness): the header itself is part of each object's key.
+CCACHE_RUN := env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache
+CCACHE := $(if $(shell command -v ccache),"-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)" "-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)")
 export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: setup configure build build-tests play edit test bench asan fuzz format clean setup-web web serve-web test-web bench-web

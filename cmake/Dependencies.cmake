@@ -15,11 +15,22 @@ endif()
 target_compile_definitions(glm::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(SDL2_MIXER REQUIRED SDL2_mixer)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 add_library(SDL2::SDL2 ALIAS PkgConfig::SDL2)
-add_library(SDL2::mixer ALIAS PkgConfig::SDL2_MIXER)
+# SDL_mixer's header needs only its folder: the other flags its package file lists are its
+# decoders' (glib's -D_XOPEN_SOURCE=600 and -pthread), which would give every file of the game
+# another set of macros.
+find_path(SDL2_MIXER_HEADER_DIR SDL_mixer.h HINTS ${SDL2_MIXER_INCLUDE_DIRS} REQUIRED)
+add_library(tiptoe_sdl2_mixer INTERFACE)
+target_include_directories(tiptoe_sdl2_mixer SYSTEM INTERFACE ${SDL2_MIXER_HEADER_DIR})
+target_link_libraries(tiptoe_sdl2_mixer INTERFACE ${SDL2_MIXER_LINK_LIBRARIES})
+add_library(SDL2::mixer ALIAS tiptoe_sdl2_mixer)
+# SDL's flags define _REENTRANT (what -pthread defines; glibc reads nothing from it now). Every
+# program is threaded, so every file compiles with it: one set of macros for all of them, which
+# their shared precompiled header needs.
+add_compile_definitions(_REENTRANT)
 add_library(epoxy::epoxy ALIAS PkgConfig::EPOXY)
 add_library(Bullet::Bullet ALIAS PkgConfig::BULLET)
 

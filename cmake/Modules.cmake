@@ -3,7 +3,8 @@
 #   skipped, so modules appear as their folders fill. Sources of the other platform's layer
 #   (TIPTOE_OTHER_PLATFORM_SOURCES, a regular expression) are left out.
 #   Its sources see only engine/ (a staged include folder holding nothing else), so an engine
-#   file that includes the game or the tools does not compile.
+#   file that includes the game or the tools does not compile. It compiles with the shared
+#   precompiled header, Bullet's for a module on Bullet, in unity batches (BuildSpeed.cmake).
 # tiptoe_game_floor(NAME [DEPS floors...])
 #   An OBJECT library game_NAME from game/NAME/. A game floor sees engine/ and the game folders
 #   of the floors below it (DEPS, and theirs) and nothing else: an include that reaches up a
@@ -24,6 +25,12 @@ function(tiptoe_module name)
   tiptoe_staged_includes(dir engine engine)
   target_include_directories(tiptoe_${name} PUBLIC ${dir})
   target_link_libraries(tiptoe_${name} PUBLIC ${M_LIBS})
+  tiptoe_unity(tiptoe_${name})
+  if("Bullet::Bullet" IN_LIST M_LIBS)
+    tiptoe_precompiled(tiptoe_${name} physics)
+  else()
+    tiptoe_precompiled(tiptoe_${name} engine)
+  endif()
   foreach(dep IN LISTS M_DEPS)
     if(TARGET tiptoe_${dep})
       target_link_libraries(tiptoe_${name} PUBLIC tiptoe_${dep})

@@ -65,7 +65,7 @@ struct StateBehaviourRegistrar {
 
 #define TIPTOE_STATE_BEHAVIOUR(Type)                                                     \
     [[maybe_unused]] static const ::engine::StateBehaviourRegistrar<Type> TIPTOE_CONCAT( \
-        tiptoeStateBehaviour_, __LINE__)(#Type)
+        tiptoeStateBehaviour_, __COUNTER__)(#Type)
 
 // One entry of a state's "behaviours" list: the class name, then that class's own fields.
 struct StateBehaviourSlot {

@@ -255,7 +255,7 @@ struct SharedVariableRegistrar {
 
 #define TIPTOE_SHARED_VARIABLE(Type)                                                     \
     [[maybe_unused]] static const ::engine::SharedVariableRegistrar<Type> TIPTOE_CONCAT( \
-        tiptoeShared_, __LINE__)(#Type)
+        tiptoeShared_, __COUNTER__)(#Type)
 
 // --- The engine's own shared types -------------------------------------------------------------
 

@@ -6,18 +6,18 @@
 namespace engine {
 
 namespace {
-struct Registry {
+struct TaskTypes {
     std::vector<TaskType> types;
     std::unordered_map<std::type_index, std::string> names;
 };
-Registry& TheRegistry() {
-    static Registry r;
+TaskTypes& TheTaskTypes() {
+    static TaskTypes r;
     return r;
 }
 }  // namespace
 
 void TaskRegistry::Add(TaskType t) {
-    Registry& r = TheRegistry();
+    TaskTypes& r = TheTaskTypes();
     r.names[t.type] = t.name;
     auto it = std::find_if(r.types.begin(), r.types.end(),
                            [&](const TaskType& e) { return e.name == t.name; });
@@ -28,13 +28,13 @@ void TaskRegistry::Add(TaskType t) {
 }
 
 const TaskType* TaskRegistry::Find(std::string_view name) {
-    for (const auto& t : TheRegistry().types)
+    for (const auto& t : TheTaskTypes().types)
         if (t.name == name) return &t;
     return nullptr;
 }
 
 std::string_view TaskRegistry::NameOf(const std::type_index& type) {
-    const auto& names = TheRegistry().names;
+    const auto& names = TheTaskTypes().names;
     auto it = names.find(type);
     return it == names.end() ? std::string_view() : std::string_view(it->second);
 }

@@ -153,7 +153,7 @@ struct TaskRegistrar {
 
 #define TIPTOE_TASK(Type)                                                                  \
     [[maybe_unused]] static const ::engine::TaskRegistrar<Type> TIPTOE_CONCAT(tiptoeTask_, \
-                                                                              __LINE__)(#Type)
+                                                                              __COUNTER__)(#Type)
 
 }  // namespace engine
 

@@ -19,14 +19,24 @@ inline constexpr float kEpsilon = 1.17549435e-38f;  // smallest normal float
 inline constexpr float kDeg2Rad = 0.0174532924f;
 inline constexpr float kRad2Deg = 57.29578f;
 
-inline Vector3 Forward() { return {0, 0, 1}; }
-inline Vector3 Up() { return {0, 1, 0}; }
-inline Vector3 Right() { return {1, 0, 0}; }
-inline Quaternion Identity() { return {1, 0, 0, 0}; }  // glm order: w, x, y, z
+inline Vector3 Forward() {
+    return {0, 0, 1};
+}
+inline Vector3 Up() {
+    return {0, 1, 0};
+}
+inline Vector3 Right() {
+    return {1, 0, 0};
+}
+inline Quaternion Identity() {
+    return {1, 0, 0, 0};
+}  // glm order: w, x, y, z
 
 // Rotation from Euler degrees (x, y, z), applied z, then x, then y.
 Quaternion Euler(const Vector3& degrees);
-inline Quaternion Euler(float x, float y, float z) { return Euler(Vector3{x, y, z}); }
+inline Quaternion Euler(float x, float y, float z) {
+    return Euler(Vector3{x, y, z});
+}
 // Euler degrees in 0..360 of a rotation, the inverse of Euler.
 Vector3 ToEuler(const Quaternion& q);
 Quaternion AngleAxis(float degrees, const Vector3& axis);
@@ -46,10 +56,22 @@ float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
 bool Approximately(float a, float b);
 // Nearest integer; a half goes to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 int RoundToInt(float f);
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float LerpFloat(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float LerpFloat(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+// Exactly zero: the "no direction" a caller left unset, not a short vector.
+inline bool IsZero(const Vector3& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
 float InverseLerp(float a, float b, float v);
 float MoveTowards(float current, float target, float maxDelta);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance);

@@ -76,22 +76,21 @@ template <class T, class... A>
 struct MethodRegistrar {
     MethodRegistrar(const char* name, void (T::*method)(A...)) {
         static_assert(sizeof...(A) <= 1, "reaction methods take at most one argument");
-        MethodRegistry::Add(
-            {name, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; },
-             [method](Component& c, const Value& arg) {
-                 T& t = dynamic_cast<T&>(c);
-                 (void)arg;
-                 (t.*method)(reaction_detail::ArgAs<std::decay_t<A>>(arg)...);
-             }});
+        MethodRegistry::Add({name, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; },
+                             [method](Component& c, const Value& arg) {
+                                 T& t = dynamic_cast<T&>(c);
+                                 (void)arg;
+                                 (t.*method)(reaction_detail::ArgAs<std::decay_t<A>>(arg)...);
+                             }});
     }
 };
 
 // For an overloaded method, name the signature: TIPTOE_METHOD_OF(Panel, Show, void (Panel::*)()).
-#define TIPTOE_METHOD_OF(Type, Method, Signature)                                              \
-    [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __LINE__) =                 \
+#define TIPTOE_METHOD_OF(Type, Method, Signature)                                  \
+    [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __COUNTER__) = \
         ::engine::MethodRegistrar(#Method, static_cast<Signature>(&Type::Method))
-#define TIPTOE_METHOD(Type, Method)                                                              \
-    [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __LINE__) =                 \
+#define TIPTOE_METHOD(Type, Method)                                                \
+    [[maybe_unused]] static const auto TIPTOE_CONCAT(tiptoeMethod_, __COUNTER__) = \
         ::engine::MethodRegistrar(#Method, &Type::Method)
 
 namespace reaction_detail {

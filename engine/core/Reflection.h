@@ -215,18 +215,20 @@ struct AssetRegistrar {
     }
 };
 
+// The registrars' names count up (__COUNTER__) rather than take the line: files compiled as one
+// (a unity build) may register on the same line.
 #define TIPTOE_CONCAT_INNER(a, b) a##b
 #define TIPTOE_CONCAT(a, b) TIPTOE_CONCAT_INNER(a, b)
 #define TIPTOE_COMPONENT(Type)                                                      \
     [[maybe_unused]] static const ::engine::ComponentRegistrar<Type> TIPTOE_CONCAT( \
-        tiptoeComponent_, __LINE__)(#Type)
+        tiptoeComponent_, __COUNTER__)(#Type)
 #define TIPTOE_ASSET(Type)                                                                   \
     [[maybe_unused]] static const ::engine::AssetRegistrar<Type> TIPTOE_CONCAT(tiptoeAsset_, \
-                                                                               __LINE__)(#Type)
+                                                                               __COUNTER__)(#Type)
 // TIPTOE_REQUIRED_REFERENCES(Shooter, "character", "animator"): see RequiredReferences.
 #define TIPTOE_REQUIRED_REFERENCES(Type, ...)                                          \
     [[maybe_unused]] static const ::engine::RequiredReferencesRegistrar TIPTOE_CONCAT( \
-        tiptoeRequired_, __LINE__)(#Type, {__VA_ARGS__})
+        tiptoeRequired_, __COUNTER__)(#Type, {__VA_ARGS__})
 // At namespace scope outside any namespace, after the enum is complete.
 #define TIPTOE_ENUM(Type, ...)                                   \
     template <>                                                  \

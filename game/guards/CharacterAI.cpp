@@ -30,14 +30,6 @@
 
 namespace game {
 
-namespace {
-
-bool IsZero(const engine::Vector3& v) {
-    return v.x == 0 && v.y == 0 && v.z == 0;
-}
-
-}  // namespace
-
 void CharacterAI::Reflect(engine::FieldVisitor& v) {
     Behaviour::Reflect(v);
     v("rotationSpeed", rotationSpeed);
@@ -228,7 +220,7 @@ void CharacterAI::LateUpdate() {
             Vector2Extentions::ToZeroY(target->GetTransform()->Position()) -
             Vector2Extentions::ToZeroY(body->Position());
         // Standing on the victim gives no direction; keep the facing rather than snap to +Z.
-        if (IsZero(direction)) return;
+        if (engine::math::IsZero(direction)) return;
         const engine::Quaternion look = engine::math::LookRotation(direction, engine::math::Up());
         body->SetRotation(engine::math::Lerp(body->Rotation(), look, dt * rotationSpeed));
         return;
@@ -236,7 +228,7 @@ void CharacterAI::LateUpdate() {
 
     const engine::Vector3 scaled = character->TimeScaledVelocity();
     const engine::Vector3 velocity = character->Velocity();
-    if (IsZero(scaled) || IsZero(velocity)) return;
+    if (engine::math::IsZero(scaled) || engine::math::IsZero(velocity)) return;
     const engine::Quaternion look = engine::math::LookRotation(velocity, engine::math::Up());
     engine::NavAgent* agent = GetAgent();
     // Without a usable top speed the ratio is meaningless: turn at the full factor.

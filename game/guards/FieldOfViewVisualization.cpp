@@ -25,10 +25,6 @@ constexpr double kConeRate = 30;
 constexpr double kStillRefresh = 0.1;
 const engine::Color kDefaultConeColor{1, 1, 1, 0.35f};
 
-bool IsZero(const engine::Vector3& v) {
-    return v.x == 0 && v.y == 0 && v.z == 0;
-}
-
 // Both rays end on one plane of one collider, facing the same way: a flat face lies between.
 bool OnOneFace(const ViewCastInfo& a, const ViewCastInfo& b) {
     constexpr float kParallel = 0.9999f;  // normals within about 0.8 degrees
@@ -162,8 +158,8 @@ void FieldOfViewVisualization::DrawFieldOfView() {
                                      !(mergeFlatEdges && OnOneFace(old, cur));
             if (old.hit != cur.hit || dstExceeded) {
                 const EdgeInfo edge = FindEdge(old, cur);
-                if (!IsZero(edge.pointA)) viewPoints.push_back(edge.pointA);
-                if (!IsZero(edge.pointB)) viewPoints.push_back(edge.pointB);
+                if (!engine::math::IsZero(edge.pointA)) viewPoints.push_back(edge.pointA);
+                if (!engine::math::IsZero(edge.pointB)) viewPoints.push_back(edge.pointB);
             }
         }
         viewPoints.push_back(cur.point);

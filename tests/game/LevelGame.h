@@ -13,10 +13,9 @@
 #include "game/player/Character.h"
 #include "game/player/CharacterMover.h"
 #include "game/player/HoldableObject.h"
+#include "tests/support/Frame.h"
 
 namespace leveltest {
-
-constexpr float kDt = 1 / 60.f;
 
 struct LevelGame {
     engine::Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};

@@ -16,12 +16,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace engine::ads;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // A provider whose readiness and answers the test sets; it records what the layer asks.
 class FakeProvider : public Behaviour, public IAdsProvider {

@@ -11,12 +11,12 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace engine::ads;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // A runtime with the simulated network and a recorder of every event with its frame.
 struct NetRig {

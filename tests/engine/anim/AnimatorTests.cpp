@@ -13,12 +13,13 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "tests/engine/anim/CharacterRigs.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/anim";
-constexpr float kDt = 1.f / 60;
+const std::string kAnimatorAssets = std::string(TIPTOE_FIXTURES) + "/anim";
 
 // Counts what the animator tells the state it sits on.
 class ProbeBehaviour : public StateMachineBehaviour {
@@ -65,9 +66,7 @@ Rig MakeRig(const std::string& controller) {
     return r;
 }
 
-void StepFor(Runtime& rt, float seconds, float dt = kDt) {
-    for (int i = 0, n = static_cast<int>(std::lround(seconds / dt)); i < n; ++i) rt.Step(dt);
-}
+using animtest::StepFor;
 
 float PitchOf(const Transform* t) {
     float x = t->LocalEulerAngles().x;
@@ -76,7 +75,7 @@ float PitchOf(const Transform* t) {
 }  // namespace
 
 TEST(Animator, TriggerFiresItsTransitionOnceAndIsConsumed) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     rt.Step(kDt);
     EXPECT_EQ(r.animator->GetCurrentAnimatorStateInfo().name, "Idle");
@@ -99,7 +98,7 @@ TEST(Animator, TriggerFiresItsTransitionOnceAndIsConsumed) {
 }
 
 TEST(Animator, EventFiresOncePerPassEvenWithLargeSteps) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     rt.Step(kDt);
     for (int play = 1; play <= 2; ++play) {
@@ -120,7 +119,7 @@ TEST(Animator, EventFiresOncePerPassEvenWithLargeSteps) {
 }
 
 TEST(Animator, LeavingAStateNotifiesItsExitOnEachAnimatorsOwnBehaviour) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig a = MakeRig("Animations/Test");
     Rig b = MakeRig("Animations/Test");
     auto* pa = a.animator->GetBehaviour<ProbeBehaviour>();
@@ -148,7 +147,7 @@ TEST(Animator, LeavingAStateNotifiesItsExitOnEachAnimatorsOwnBehaviour) {
 }
 
 TEST(Animator, ClipListKeepsStoredOrderWithNamesAndLengths) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     auto c = Resources::Load<AnimatorController>("Animations/Test");
     ASSERT_TRUE(c);
     std::vector<std::pair<std::string, float>> got;
@@ -160,7 +159,7 @@ TEST(Animator, ClipListKeepsStoredOrderWithNamesAndLengths) {
 }
 
 TEST(Animator, OverrideControllerSwapsAClipAndKeepsThePlayingState) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     auto over = Resources::Load<AnimatorOverrideController>("Animations/Sneaky");
     ASSERT_TRUE(over);
     std::vector<std::string> names;
@@ -187,7 +186,7 @@ TEST(Animator, OverrideControllerSwapsAClipAndKeepsThePlayingState) {
 }
 
 TEST(Animator, StateSpeedIsMultipliedByItsFloatParameterAndTheAnimatorSpeed) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     r.animator->SetBool("Move", true);
     struct Case {
@@ -205,7 +204,7 @@ TEST(Animator, StateSpeedIsMultipliedByItsFloatParameterAndTheAnimatorSpeed) {
 }
 
 TEST(Animator, PoseFollowsKeysCrossfadesAndReturnsUnanimatedBonesToRest) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     r.spine->SetLocalPosition({0, 0.3f, 0});
     rt.Step(kDt);
@@ -227,7 +226,7 @@ TEST(Animator, PoseFollowsKeysCrossfadesAndReturnsUnanimatedBonesToRest) {
 }
 
 TEST(Animator, ParametersSetBeforeBindingAreKeptAndWrongOnesLogOnce) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     auto* o = SceneObject::Create("Early");
     auto* a = o->AddComponent<Animator>();
     a->SetBool("Move", true);  // before any controller: remembered
@@ -246,7 +245,7 @@ TEST(Animator, ParametersSetBeforeBindingAreKeptAndWrongOnesLogOnce) {
 }
 
 TEST(Animator, HumanBonesComeFromTheMapOrFromBoneNames) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     auto* grip = SceneObject::Create("Grip", r.spine)->GetTransform();
     r.animator->humanBones.push_back({HumanBodyBones::RightLowerArm, grip});
@@ -256,7 +255,7 @@ TEST(Animator, HumanBonesComeFromTheMapOrFromBoneNames) {
 }
 
 TEST(Animator, DisabledAnimatorsStandStill) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     r.animator->SetBool("Move", true);
     r.animator->Play("Walk");
@@ -304,7 +303,7 @@ TEST(AnimationClip, SmoothCurvesPassThroughKeysAndJoinAcrossTheLoop) {
 }
 
 TEST(Animator, ChangingToAnotherMachineLeavesTheOldStatesAndKeepsFittingParameters) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kAnimatorAssets});
     Rig r = MakeRig("Animations/Test");
     r.animator->SetTrigger("Go");
     r.animator->SetFloat("MoveSpeed", 0.7f);

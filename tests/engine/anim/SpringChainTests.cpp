@@ -3,11 +3,11 @@
 #include "engine/anim/SpringChain.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kDt = 1 / 60.f;
 
 struct Tail {
     SceneObject* owner;

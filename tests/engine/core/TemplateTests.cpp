@@ -14,7 +14,7 @@ using namespace engine;
 using coretest::Fields;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/core";
+const std::string kTemplateAssets = std::string(TIPTOE_FIXTURES) + "/core";
 
 class TestType : public Asset {
 public:
@@ -29,7 +29,7 @@ TIPTOE_ASSET(TestType);
 }  // namespace
 
 TEST(Template, LoadsFieldsReferencesAndRecords) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kTemplateAssets});
     Fields* prefab = Resources::Load<Fields>("Templates/Guard");
     ASSERT_NE(prefab, nullptr);
     EXPECT_EQ(prefab->GetSceneObject()->GetScene(), nullptr);  // a template copy never runs
@@ -51,7 +51,7 @@ TEST(Template, LoadsFieldsReferencesAndRecords) {
 }
 
 TEST(Template, NestedTemplateWithOverrides) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kTemplateAssets});
     SceneObject* post = Instantiate(Resources::Load<SceneObject>("Templates/Post"));
     ASSERT_NE(post, nullptr);
     Transform* left = post->GetTransform()->Find("Left");
@@ -89,7 +89,7 @@ TEST(Template, CloneOfLiveHierarchyRemapsInsideAndKeepsOutside) {
 }
 
 TEST(Template, DataAssetsAreCachedAndReferenceEachOther) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kTemplateAssets});
     auto box = Resources::Load<TestType>("Types/Box");
     ASSERT_TRUE(box);
     EXPECT_EQ(box->weight, 4);
@@ -119,7 +119,7 @@ TEST(Template, BrokenFilesFailWholeWithOneLineNamingFileAndField) {
         {"Broken/BadEnum", "'Sleepy' is not one of Calm, Alert"},
         {"Broken/Loop", "template includes itself"},
     };
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kTemplateAssets});
     for (const Case& c : cases) {
         LogCapture log;
         EXPECT_EQ(Resources::Load<SceneObject>(c.path), nullptr) << c.path;

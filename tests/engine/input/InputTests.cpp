@@ -12,12 +12,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-
-constexpr float kDt = 1.0f / 60;
 
 SDL_Event FingerEvent(Uint32 type, SDL_FingerID finger, float x, float y) {
     SDL_Event e{};

@@ -11,11 +11,11 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshCut.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kDt = 1 / 60.f;
 
 NavAgent* MakeAgent(const Vector3& at, const std::string& name = "Guard") {
     SceneObject* o = SceneObject::Create(name);

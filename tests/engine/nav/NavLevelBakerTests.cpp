@@ -16,7 +16,7 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/nav";
+const std::string kNavLevelBakerAssets = std::string(TIPTOE_FIXTURES) + "/nav";
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -34,7 +34,7 @@ public:
                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_ / "Levels");
         file_ = dir_ / "Levels" / "Level1 Variant.json";
-        fs::copy_file(kAssets + "/Levels/Level1 Variant.json", file_,
+        fs::copy_file(kNavLevelBakerAssets + "/Levels/Level1 Variant.json", file_,
                       fs::copy_options::overwrite_existing);
     }
     ~LevelCopy() { fs::remove_all(dir_); }
@@ -78,7 +78,7 @@ TEST(NavLevelBaker, SetsOnlyTheRootLevelsBytes) {
 TEST(NavLevelBaker, BakesStaticSolidCollidersIntoTheLevelFile) {
     LevelCopy level;
     const std::string before = ReadText(level.File());
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kNavLevelBakerAssets});
     std::string error;
     NavLevelBaker::Report report;
     ASSERT_TRUE(NavLevelBaker::BakeFile(level.File(), rt.GetResources(), {}, error, &report))
@@ -128,7 +128,7 @@ TEST(NavLevelBaker, BakesStaticSolidCollidersIntoTheLevelFile) {
 
 TEST(NavLevelBaker, FailuresNameTheFileAndLeaveItUntouched) {
     LevelCopy level;
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kNavLevelBakerAssets});
     std::string error;
     EXPECT_FALSE(NavLevelBaker::BakeFile(level.File() + ".missing", rt.GetResources(), {}, error));
     EXPECT_NE(error.find(".missing"), std::string::npos) << error;

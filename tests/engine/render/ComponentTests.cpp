@@ -15,7 +15,7 @@
 using namespace engine;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/render/assets";
+const std::string kComponentAssets = std::string(TIPTOE_FIXTURES) + "/render/assets";
 }
 
 TEST(ParticleSystem, WorldSpaceParticlesStayBehindAMovingEmitter) {
@@ -203,7 +203,7 @@ TEST(FollowCamera, FollowsALongRoomWithoutShowingPastItsEnds) {
 }
 
 TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kComponentAssets});
     auto t = Resources::Load<Texture>("Textures/Checker");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Width(), 2);
@@ -242,7 +242,7 @@ TEST(Texture, PngLoaderChecksSizesBeforeDecoding) {
 }
 
 TEST(Texture, SpritesWholeAndAsSubRects) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kComponentAssets});
     auto whole = Resources::Load<Sprite>("Sprites/Atlas");
     ASSERT_TRUE(whole && whole->texture);
     EXPECT_EQ(whole->rect, glm::vec4(0, 0, 8, 4));

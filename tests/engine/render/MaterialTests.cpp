@@ -15,7 +15,7 @@
 using namespace engine;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/render/assets";
+const std::string kMaterialAssets = std::string(TIPTOE_FIXTURES) + "/render/assets";
 }
 
 TEST(Material, RendererCopiesNeverChangeTheSharedMaterial) {
@@ -82,7 +82,7 @@ TEST(Material, PropertiesAndKeywords) {
 }
 
 TEST(Material, LoadsFromJsonAndTemplatesNameItAndPrimitives) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kMaterialAssets});
     auto m = Resources::Load<Material>("Materials/Skin");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->shader, "Lit");
@@ -102,7 +102,7 @@ TEST(Material, LoadsFromJsonAndTemplatesNameItAndPrimitives) {
 }
 
 TEST(Material, BrokenFilesNameTheFileAndField) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kMaterialAssets});
     LogCapture log;
     EXPECT_FALSE(Resources::Load<Material>("Materials/BadColor"));
     ASSERT_EQ(log.Errors().size(), 1u);

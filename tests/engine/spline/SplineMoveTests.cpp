@@ -6,12 +6,11 @@
 #include "engine/core/Transform.h"
 #include "engine/spline/PathManager.h"
 #include "engine/spline/splineMove.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-
-constexpr float kDt = 1 / 60.f;
 
 struct Rig {
     PathManager* path;

@@ -6,11 +6,11 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kDt = 1 / 60.f;
 const Vector3 kStart{1.3f, 2.7f, -4.1f};
 
 Transform* MakeRig() {

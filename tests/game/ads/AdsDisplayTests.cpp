@@ -15,12 +15,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "game/level/GameController.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace engine::ads;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // The game's main scene on level 1 in a 540 x 960 window, with its ad manager.
 struct Game {

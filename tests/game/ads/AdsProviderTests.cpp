@@ -18,13 +18,13 @@
 #include "game/ads/AutoBanner.h"
 #include "game/ads/DummyAd.h"
 #include "game/ads/EngineAdsProvider.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace engine::ads;
 using namespace game;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // An ad layer with one provider of class P over the simulated network: loads take 1 s and
 // fill, videos run 5 s, the viewer closes 0.5 s after the close button appears.

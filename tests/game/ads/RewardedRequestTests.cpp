@@ -8,13 +8,13 @@
 #include "engine/core/SceneObject.h"
 #include "game/ads/RewardedRequest.h"
 #include "tests/game/screens/HandAdProvider.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using game::RewardedRequest;
 using Result = RewardedRequest::Result;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 struct Rewarded : ::testing::Test {
     Runtime rt;

@@ -17,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "game/audio/AudioManager.h"
+#include "tests/support/Frame.h"
 #include "tests/support/WavFile.h"
 
 using namespace engine;
@@ -29,7 +30,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // A game with an audio manager, its two sources and a settings file that outlives the run.
 class AudioManagerTest : public ::testing::Test {

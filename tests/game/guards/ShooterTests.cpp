@@ -21,14 +21,14 @@
 #include "game/guards/Shooter.h"
 #include "game/player/AnimatorEventReceiver.h"
 #include "game/player/Character.h"
+#include "tests/game/guards/GuardSteps.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
 
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/guards";
-constexpr float kDt = 1 / 60.f;
+const std::string kShooterAssets = std::string(TIPTOE_FIXTURES) + "/guards";
 constexpr int kWallLayer = 9;
 
 struct Rig {
@@ -99,14 +99,8 @@ Rig MakeRig(int hitLayers = 0) {
     return r;
 }
 
-void StepFor(Runtime& rt, float seconds) {
-    for (int i = 0, n = static_cast<int>(std::lround(seconds / kDt)); i < n; ++i) rt.Step(kDt);
-}
-
-float Yaw(const Transform* t) {
-    const Vector3 f = t->Forward();
-    return std::atan2(f.x, f.z) * math::kRad2Deg;
-}
+using guardtest::StepFor;
+using guardtest::Yaw;
 
 // The gun's bullets that are out now.
 int Flying(const Rig& r) {
@@ -124,7 +118,7 @@ Bullet* FirstBullet(const Rig& r) {
 }  // namespace
 
 TEST(Shooter, AimsFiresAndReloads) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kShooterAssets});
     Rig r = MakeRig();
     rt.Step(kDt);
     EXPECT_TRUE(r.animator->GetBool("Rifle"));
@@ -177,7 +171,7 @@ TEST(Bullet, FliesStraightToAStillVictimWhateverItsHeight) {
     // Turning gradually (useLerp) starts slow from rest but keeps the same straight line.
     for (bool useLerp : {false, true}) {
         SCOPED_TRACE(useLerp);
-        Runtime rt({.assetsDir = kAssets});
+        Runtime rt({.assetsDir = kShooterAssets});
         Rig r = MakeRig();
         r.gun->bulletsPool.pooledObject->useLerp = useLerp;
         rt.Step(kDt);
@@ -214,7 +208,7 @@ TEST(Bullet, TriggerContactsOnHitLayersSpendIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Runtime rt({.assetsDir = kAssets});
+        Runtime rt({.assetsDir = kShooterAssets});
         Rig r = MakeRig(c.hitLayers);
         auto* wall = SceneObject::Create("Wall");
         wall->SetLayer(kWallLayer);
@@ -239,7 +233,7 @@ TEST(Bullet, TriggerContactsOnHitLayersSpendIt) {
 }
 
 TEST(Bullet, NeverKnocksDownItsOwnShooter) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kShooterAssets});
     Rig r = MakeRig();
     rt.Step(kDt);
     Bullet* bullet = r.gun->bulletsPool.GetPooledObject();
@@ -253,7 +247,7 @@ TEST(Bullet, NeverKnocksDownItsOwnShooter) {
 }
 
 TEST(Gun, InstallsItsAnimationSetOnTheShooterWhenHandedOver) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kShooterAssets});
     Rig r = MakeRig();
     auto set = Resources::Load<AnimatorOverrideController>("Shooter/RifleOverride");
     ASSERT_TRUE(set);

@@ -17,14 +17,14 @@
 #include "game/guards/SplineMoveController.h"
 #include "game/guards/SplineNodeSettings.h"
 #include "game/player/Character.h"
+#include "tests/game/guards/GuardSteps.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
 
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/guards";
-constexpr float kDt = 1 / 60.f;
+const std::string kSplineMoveControllerAssets = std::string(TIPTOE_FIXTURES) + "/guards";
 
 using Settings = SplineNodeSettings;
 
@@ -106,15 +106,8 @@ SplineMoveController::NodeSettings At(int index, std::shared_ptr<Settings> setti
     return {index, std::move(settings)};
 }
 
-void StepFor(Runtime& rt, float seconds) {
-    for (int i = 0, n = static_cast<int>(std::lround(seconds / kDt)); i < n; ++i) rt.Step(kDt);
-}
-
-// Yaw in degrees, -180..180, of a rotation's forward direction.
-float Yaw(const Transform* t) {
-    const Vector3 f = t->Forward();
-    return std::atan2(f.x, f.z) * math::kRad2Deg;
-}
+using guardtest::StepFor;
+using guardtest::Yaw;
 
 float AngleBetweenYaws(float a, float b) {
     return std::fabs(math::DeltaAngle(a, b));
@@ -401,7 +394,7 @@ TEST(SplineMoveController, WithoutAPathOrNodesNothingIsAttached) {
 }
 
 TEST(SplineNodeSettings, LoadsInlineEventsOfEveryKind) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kSplineMoveControllerAssets});
     auto settings = Resources::Load<Settings>("Patrol/LookAround");
     ASSERT_TRUE(settings);
     ASSERT_EQ(settings->events.size(), 3u);
@@ -418,7 +411,7 @@ TEST(SplineNodeSettings, LoadsInlineEventsOfEveryKind) {
 }
 
 TEST(SplineNodeSettings, AnUnknownEventKindNamesTheFileAndTheField) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kSplineMoveControllerAssets});
     LogCapture log;
     EXPECT_FALSE(Resources::Load<Settings>("Patrol/UnknownEvent"));
     ASSERT_EQ(log.Errors().size(), 1u);

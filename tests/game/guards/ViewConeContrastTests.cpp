@@ -27,7 +27,7 @@ using namespace leveltest;
 
 namespace {
 
-const std::string kAssets = std::string(TIPTOE_SOURCE_DIR) + "/assets";
+const std::string kViewConeContrastAssets = std::string(TIPTOE_SOURCE_DIR) + "/assets";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -42,7 +42,7 @@ std::map<std::string, int> ShippedFloors() {
     const std::regex ground("\"@Materials/(Ground[A-Za-z]*)\"");
     for (int level = 1;; ++level) {
         const std::string path =
-            kAssets + "/Levels/Level" + std::to_string(level) + " Variant.json";
+            kViewConeContrastAssets + "/Levels/Level" + std::to_string(level) + " Variant.json";
         if (!std::filesystem::exists(path)) break;
         const std::string text = ReadFile(path);
         for (std::sregex_iterator it(text.begin(), text.end(), ground), end; it != end; ++it)
@@ -55,7 +55,8 @@ std::map<std::string, int> ShippedFloors() {
 // colour.
 std::map<std::string, Color> GuardConeColours() {
     std::map<std::string, Color> colours;
-    for (const auto& entry : std::filesystem::directory_iterator(kAssets + "/Guards")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(kViewConeContrastAssets + "/Guards")) {
         const auto guard = nlohmann::json::parse(ReadFile(entry.path().string()));
         for (const auto& c : guard["components"]) {
             if (c["type"] != "CharacterAI") continue;

@@ -7,6 +7,7 @@
 #include "game/interactables/Activator.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
+#include "tests/game/interactables/HoldableInit.h"
 
 using namespace engine;
 using namespace game;
@@ -34,10 +35,7 @@ Activator* MakeActivator(std::vector<HoldableObject*> objects, bool active = tru
     return a;
 }
 
-void Init(HoldableObject* h) {
-    HoldableObject* clone = nullptr;
-    h->Init(clone);
-}
+using interactabletest::Init;
 
 bool Shown(Activator* a) {
     return a->GetSceneObject()->ActiveSelf();

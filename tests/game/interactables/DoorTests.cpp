@@ -11,12 +11,13 @@
 #include "game/interactables/Activator.h"
 #include "game/interactables/Door.h"
 #include "game/player/HoldableObject.h"
+#include "tests/game/interactables/HoldableInit.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
-constexpr float kDt = 1 / 60.f;
 
 // A leaf 1 wide hinged at its left edge about Y, free between -90 and 90 degrees.
 Door* MakeDoor(HoldableObject* holdable = nullptr) {
@@ -56,10 +57,7 @@ void Steps(Runtime& rt, int n) {
     for (int i = 0; i < n; ++i) rt.Step(kDt);
 }
 
-void Init(HoldableObject* h) {
-    HoldableObject* clone = nullptr;
-    h->Init(clone);
-}
+using interactabletest::Init;
 
 // `init` false: the level load has not reached it yet.
 HoldableObject* MakeHoldable(bool mission, bool init = true) {

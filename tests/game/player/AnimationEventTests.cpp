@@ -15,14 +15,14 @@ using namespace engine;
 using namespace game;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/player";
-constexpr float kDt = 0.02f;
+const std::string kAnimationEventAssets = std::string(TIPTOE_FIXTURES) + "/player";
+constexpr float kAnimationEventDt = 0.02f;
 
 // A person whose "Act" clip fires "Get", "get", "Fire" and "Hit" at 0.1 s steps, then fades
 // back to "Idle"; the receiver sits next to the animator, as on a character's body. `lamp` is
 // switched off by an editor reaction wired to "Fire".
 struct Rig {
-    Runtime rt{{.assetsDir = kAssets}};
+    Runtime rt{{.assetsDir = kAnimationEventAssets}};
     Animator* animator = nullptr;
     AnimatorEventReceiver* receiver = nullptr;
     SceneObject* lamp = nullptr;
@@ -45,11 +45,12 @@ struct Rig {
         std::vector<std::unique_ptr<SceneObject>> roots;
         roots.push_back(std::move(body));
         rt.GetScene().AdoptRoots(std::move(roots));
-        rt.Step(kDt);
+        rt.Step(kAnimationEventDt);
     }
     void Play(float seconds) {
         animator->SetTrigger("Go");
-        for (int i = 0, n = static_cast<int>(seconds / kDt + 0.5f); i < n; ++i) rt.Step(kDt);
+        for (int i = 0, n = static_cast<int>(seconds / kAnimationEventDt + 0.5f); i < n; ++i)
+            rt.Step(kAnimationEventDt);
     }
 };
 }  // namespace
@@ -84,7 +85,7 @@ TEST(AnimatorEventReceiver, ListenersOfADestroyedOwnerAreSkipped) {
     r.receiver->AddListener("Hit", {[&] { ++heard; }, guard});
     r.receiver->InvokeEvent("Hit");
     r.rt.GetScene().Destroy(guard);
-    r.rt.Step(kDt);
+    r.rt.Step(kAnimationEventDt);
     r.receiver->InvokeEvent("Hit");
     EXPECT_EQ(heard, 1);
 }
@@ -101,7 +102,8 @@ TEST(StateBehaviourEvent, ReportsLeavingItsStateOncePerPlay) {
     r.Play(0.45f);
     EXPECT_EQ(r.animator->GetCurrentAnimatorStateInfo().name, "Act");
     EXPECT_EQ(exits, 0);
-    for (int i = 0; i < 10; ++i) r.rt.Step(kDt);  // past the clip's end and the 0.1 s fade
+    for (int i = 0; i < 10; ++i)
+        r.rt.Step(kAnimationEventDt);  // past the clip's end and the 0.1 s fade
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(r.animator->GetCurrentAnimatorStateInfo().name, "Idle");
     r.Play(0.8f);

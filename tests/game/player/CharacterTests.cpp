@@ -20,8 +20,8 @@ using namespace engine;
 using namespace game;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/player";
-constexpr float kDt = 0.05f;
+const std::string kCharacterAssets = std::string(TIPTOE_FIXTURES) + "/player";
+constexpr float kCharacterDt = 0.05f;
 
 // A person as the game builds one: the character on the root, the animator on its body, the
 // holder on a child.
@@ -55,7 +55,8 @@ Person MakePerson(const std::string& controller = "Animations/CharacterRig") {
 
 // Runs frames until `seconds` of game time have passed since the call.
 void StepFor(Runtime& rt, float seconds) {
-    for (int i = 0, n = static_cast<int>(std::lround(seconds / kDt)); i < n; ++i) rt.Step(kDt);
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / kCharacterDt)); i < n; ++i)
+        rt.Step(kCharacterDt);
 }
 
 // Counts the character's notifications.
@@ -70,7 +71,7 @@ struct Listener {
 }  // namespace
 
 TEST(Character, DefaultsAndControlTypeNames) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     Character& c = *p.character;
     EXPECT_EQ(c.GetControlType(), Character::ControlType::AI);
@@ -111,9 +112,9 @@ TEST(Character, KnockDownAndFallTimeline) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.controller) + (k.fall ? " fall" : " hit") + " at " +
                      std::to_string(k.at));
-        Runtime rt({.assetsDir = kAssets});
+        Runtime rt({.assetsDir = kCharacterAssets});
         Person p = MakePerson(k.controller);
-        rt.Step(kDt);
+        rt.Step(kCharacterDt);
         p.character->Hit(k.fall);
         StepFor(rt, k.at);
         Character& c = *p.character;
@@ -127,10 +128,10 @@ TEST(Character, KnockDownAndFallTimeline) {
 }
 
 TEST(Character, AHitWhileKnockedDownChangesNothing) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     Listener l(p.character);
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     p.character->Hit();
     EXPECT_EQ(l.hits, 1);
     EXPECT_EQ(l.downs, 1);
@@ -150,9 +151,9 @@ TEST(Character, AHitWhileKnockedDownChangesNothing) {
 // With a fall longer than the knock-down the character can be hit again while still locked;
 // the counted locks then hold until both falls are over.
 TEST(Character, OverlappingFallsKeepTheLockUntilTheLastEnds) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson("Animations/LongFall");
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     p.character->Hit(true);
     StepFor(rt, 2.1f);
     ASSERT_FALSE(p.character->IsKnockDown());
@@ -165,10 +166,10 @@ TEST(Character, OverlappingFallsKeepTheLockUntilTheLastEnds) {
 }
 
 TEST(Character, HitDropsTheCarriedObjectBeforeTheListenersHear) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     auto* box = SceneObject::Create("Box")->AddComponent<HoldableObject>();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     p.holder->PerformHold(box);
     ASSERT_TRUE(p.holder->IsHolding());
     ASSERT_TRUE(box->IsHolding());
@@ -181,33 +182,33 @@ TEST(Character, HitDropsTheCarriedObjectBeforeTheListenersHear) {
 }
 
 TEST(Character, FallSetsTheTriggerAndPlaysTheFall) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     p.character->Hit(false);
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     EXPECT_EQ(p.animator->GetCurrentAnimatorStateInfo().name, "Idle");
     StepFor(rt, 2.1f);
     p.character->Hit(true);
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     EXPECT_EQ(p.animator->GetCurrentAnimatorStateInfo().name, "FallFlat");
 }
 
 TEST(Character, MissingFallClipLocksForOneFrame) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson("Animations/NoFall");
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     LogCapture log;
     p.character->Hit(true);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cant find animation called FallFlat"});
     EXPECT_FALSE(p.character->IsCanMove.IsAllow());
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     EXPECT_TRUE(p.character->IsCanMove.IsAllow());
     EXPECT_TRUE(p.character->IsKnockDown());
 }
 
 TEST(Character, GetAnimationLengthTakesTheFirstExactName) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     LogCapture log;
     // "fallflat" comes first but differs in case; a later 9 s "FallFlat" is never reached.
@@ -223,16 +224,16 @@ TEST(Character, GetAnimationLengthTakesTheFirstExactName) {
 // Velocity is measured after the frame's updates, so the animator sees a move one frame late;
 // "MoveSpeed" is divided by the unscaled moveSpeed even while knocked down.
 TEST(Character, AnimatorFollowsThePlanarVelocity) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     Transform* t = p.root->GetTransform();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     auto moveAndStep = [&](Vector3 perSecond) {
-        t->SetPosition(t->Position() + perSecond * kDt);
-        rt.Step(kDt);
+        t->SetPosition(t->Position() + perSecond * kCharacterDt);
+        rt.Step(kCharacterDt);
     };
     moveAndStep({3, 7, 4});  // 5 units/s on the ground plane; the climb is ignored
-    EXPECT_NEAR(p.character->Velocity().x, 3 * kDt, 1e-5f);
+    EXPECT_NEAR(p.character->Velocity().x, 3 * kCharacterDt, 1e-5f);
     EXPECT_EQ(p.character->Velocity().y, 0);
     EXPECT_NEAR(glm::length(p.character->TimeScaledVelocity()), 5, 1e-3f);
     EXPECT_FALSE(p.animator->GetBool("Move"));  // not yet seen by Update
@@ -257,7 +258,7 @@ TEST(Character, AnimatorFollowsThePlanarVelocity) {
 }
 
 TEST(Character, AFreshCharacterAwayFromTheOriginStandsStill) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     auto root = SceneObject::CreateDetached("Guard");
     root->GetTransform()->SetPosition({30, 0, -20});
     auto* character = root->AddComponent<Character>();
@@ -267,21 +268,21 @@ TEST(Character, AFreshCharacterAwayFromTheOriginStandsStill) {
     std::vector<std::unique_ptr<SceneObject>> roots;
     roots.push_back(std::move(root));
     rt.GetScene().AdoptRoots(std::move(roots));
-    rt.Step(kDt);
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
+    rt.Step(kCharacterDt);
     EXPECT_EQ(character->Velocity(), (Vector3{0, 0, 0}));
     EXPECT_FALSE(animator->GetBool("Move"));
 }
 
 TEST(Character, StandsStillWhileTimeStands) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     Transform* t = p.root->GetTransform();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     t->SetPosition({1, 0, 0});
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     Time::SetTimeScale(0);
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     EXPECT_EQ(p.character->TimeScaledVelocity(), (Vector3{0, 0, 0}));
     EXPECT_FALSE(p.animator->GetBool("Move"));
     EXPECT_EQ(p.animator->GetFloat("MoveSpeed"), 0);
@@ -289,9 +290,9 @@ TEST(Character, StandsStillWhileTimeStands) {
 }
 
 TEST(Character, SpeedSettersWriteTheUnscaledFields) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     p.character->Hit();
     p.character->SetMoveSpeed(8);
     p.character->SetRotationSpeed(4);
@@ -301,23 +302,23 @@ TEST(Character, SpeedSettersWriteTheUnscaledFields) {
 }
 
 TEST(CharacterFalling, SinksAtConstantSpeedUntilItLands) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     SceneObject* o = SceneObject::Create("Faller");
     o->GetTransform()->SetPosition({0, 10, 0});
     o->AddComponent<CharacterController>();
     o->AddComponent<CharacterFalling>();
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     float before = o->GetTransform()->Position().y;
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     float a = o->GetTransform()->Position().y;
-    rt.Step(kDt);
+    rt.Step(kCharacterDt);
     float b = o->GetTransform()->Position().y;
-    EXPECT_NEAR(before - a, 9.81f * kDt, 1e-3f);
-    EXPECT_NEAR(a - b, 9.81f * kDt, 1e-3f);  // no acceleration
+    EXPECT_NEAR(before - a, 9.81f * kCharacterDt, 1e-3f);
+    EXPECT_NEAR(a - b, 9.81f * kCharacterDt, 1e-3f);  // no acceleration
 }
 
 TEST(BoneChild, AttachesKeepingTheWorldPoseThenAppliesTheRecordedPose) {
-    Runtime rt({.assetsDir = kAssets});
+    Runtime rt({.assetsDir = kCharacterAssets});
     Person p = MakePerson();
     SceneObject* hand = SceneObject::Create("RightHand", p.animator->GetTransform());
     hand->GetTransform()->SetPosition({1, 2, 3});
@@ -337,7 +338,7 @@ TEST(BoneChild, AttachesKeepingTheWorldPoseThenAppliesTheRecordedPose) {
     onStart->useTRSData = true;
     onStart->trsData.position = {0, 0.5f, 0};
     onStart->trsData.rotation = math::Euler(0, 90, 0);
-    rt.Step(kDt);  // attaches when it starts
+    rt.Step(kCharacterDt);  // attaches when it starts
     EXPECT_EQ(other->GetTransform()->Parent(), hand->GetTransform());
     EXPECT_EQ(other->GetTransform()->LocalPosition(), (Vector3{0, 0.5f, 0}));
     EXPECT_LT(math::Angle(other->GetTransform()->LocalRotation(), math::Euler(0, 90, 0)), 1e-3f);

@@ -37,7 +37,7 @@ using namespace game;
 
 inline RuntimeOptions Options() {
     RuntimeOptions o;
-    o.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets";
+    o.assetsDir = TIPTOE_SOURCE_DIR "/assets";
     return o;
 }
 

@@ -22,14 +22,14 @@ using namespace engine;
 using namespace game;
 
 namespace {
-const std::string kAssets = std::string(TIPTOE_FIXTURES) + "/player";
-constexpr float kDt = 0.05f;
+const std::string kJoystickMoverAssets = std::string(TIPTOE_FIXTURES) + "/player";
+constexpr float kJoystickMoverDt = 0.05f;
 constexpr Vector2 kCentre{540, 960};
 
 // A portrait screen whose whole area is the joystick's touch area, and the player: a
 // character with a character controller, the joystick mover and a body that can fall flat.
 struct Level {
-    Runtime rt{{.assetsDir = kAssets}};
+    Runtime rt{{.assetsDir = kJoystickMoverAssets}};
     UISystem& ui = rt.Get<UISystem>();
     Joystick* stick = nullptr;
     SceneObject* player = nullptr;
@@ -62,7 +62,7 @@ struct Level {
         std::vector<std::unique_ptr<SceneObject>> roots;
         roots.push_back(std::move(root));
         rt.GetScene().AdoptRoots(std::move(roots));
-        rt.Step(kDt);
+        rt.Step(kJoystickMoverDt);
     }
 
     // Deflects the stick by a fraction of its range (screen y up).
@@ -78,8 +78,8 @@ struct Level {
     // World units per second over `frames` frames.
     Vector3 Walk(int frames = 10) {
         Vector3 from = Position();
-        for (int i = 0; i < frames; ++i) rt.Step(kDt);
-        return (Position() - from) / (frames * kDt);
+        for (int i = 0; i < frames; ++i) rt.Step(kJoystickMoverDt);
+        return (Position() - from) / (frames * kJoystickMoverDt);
     }
     float AngleTo(Vector3 dir) const {
         return math::Angle(player->GetTransform()->Rotation(), math::LookRotation(dir));
@@ -116,7 +116,7 @@ TEST(JoystickMover, VelocityFromStickAndKeys) {
         Level l;
         l.Keys(k.h, k.v);
         if (k.stick != Vector2{0, 0}) l.Push(k.stick);
-        l.rt.Step(kDt);  // injected input lands at the next frame
+        l.rt.Step(kJoystickMoverDt);  // injected input lands at the next frame
         ExpectNear(l.Walk(), k.velocity);
     }
 }
@@ -125,7 +125,7 @@ TEST(JoystickMover, WithoutAJoystickNothingMoves) {
     Level l;
     l.mover->joystick = nullptr;
     l.Keys(1, 0);
-    l.rt.Step(kDt);
+    l.rt.Step(kJoystickMoverDt);
     ExpectNear(l.Walk(), {0, 0, 0});
     EXPECT_LT(l.AngleTo({0, 0, 1}), 1e-3f);
 }
@@ -139,7 +139,7 @@ TEST(JoystickMover, MovesTheTransformWhenThereIsNoController) {
 TEST(JoystickMover, TurnsTowardsTheDirectionOfTravel) {
     Level l;
     l.Push({1, 0});
-    l.rt.Step(kDt);
+    l.rt.Step(kJoystickMoverDt);
     float first = l.AngleTo({1, 0, 0});
     EXPECT_GT(first, 45);
     EXPECT_LT(first, 90);
@@ -157,7 +157,7 @@ TEST(JoystickMover, KnockedDownMovesAndTurnsAtTheKnockDownFactor) {
     knocked.character->Hit(false);
     for (Level* l : {&normal, &knocked}) {
         l->Push({1, 0});
-        l->rt.Step(kDt);
+        l->rt.Step(kJoystickMoverDt);
     }
     EXPECT_LT(normal.AngleTo({1, 0, 0}), knocked.AngleTo({1, 0, 0}));
     ExpectNear(knocked.Walk(), {1.25f, 0, 0});
@@ -246,7 +246,7 @@ TEST(CharacterDirectionShower, LerpGlidesTowardsThePlace) {
     l.Push({1, 0});
     l.Walk(2);
     Vector3 start = marker->GetTransform()->Position();
-    l.rt.Step(kDt);
+    l.rt.Step(kJoystickMoverDt);
     Vector3 target = l.Position() + Vector3{3, 0, 0};
     Vector3 expected = start + (target - start) * 0.25f;
     ExpectNear(marker->GetTransform()->Position(), expected, 1e-3f);

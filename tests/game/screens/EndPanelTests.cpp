@@ -15,13 +15,13 @@
 #include "game/screens/FailPanel.h"
 #include "game/screens/PausePanel.h"
 #include "tests/game/screens/HandAdProvider.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace game;
 using engine::ads::AdType;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 struct Fail : ::testing::Test {
     Runtime rt;

@@ -26,6 +26,7 @@
 #include "game/screens/LivesPanel.h"
 #include "game/screens/MissionStepIcon.h"
 #include "game/screens/MissionStepPanel.h"
+#include "tests/support/Frame.h"
 #include "tests/support/WavFile.h"
 
 using namespace engine;
@@ -33,7 +34,6 @@ using namespace game;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 std::string Place(const std::string& name, const std::string& type, float x) {
     return R"({"name": ")" + name + R"(", "transform": {"position": [)" + std::to_string(x) +

@@ -20,6 +20,7 @@
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopPanel.h"
 #include "game/shop/UnlockRoulette.h"
+#include "tests/support/Frame.h"
 
 // The shipped screens with and without reduced motion: where the game moves things for
 // emphasis (the roulette's jumping tiles, the win card's popping stars), players who asked for
@@ -28,7 +29,6 @@
 using namespace engine;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 struct MainScene {
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};

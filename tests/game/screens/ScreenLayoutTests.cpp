@@ -24,12 +24,11 @@
 #include "game/core/EventManager.h"
 #include "game/level/GameController.h"
 #include "game/screens/OptionsPanel.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 
 namespace {
-
-constexpr float kDt = 1 / 60.f;
 
 struct Phone {
     const char* name;

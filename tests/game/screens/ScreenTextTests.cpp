@@ -23,6 +23,7 @@
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopItemScriptable.h"
 #include "game/shop/ShopPanel.h"
+#include "tests/support/Frame.h"
 
 // Every screen of the game (the main scene's HUD, panels, settings, how-to card, shop and its
 // tiles, the advert overlay and banner) laid out in every shipped language, on phones of 9:16
@@ -33,8 +34,6 @@
 using namespace engine;
 
 namespace {
-
-constexpr float kDt = 1.f / 60;
 
 struct Screens {
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};

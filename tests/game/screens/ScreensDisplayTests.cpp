@@ -29,6 +29,7 @@
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopItemScriptable.h"
 #include "game/shop/ShopPanel.h"
+#include "tests/support/Frame.h"
 
 // Pictures of the screens players read most, in every language and at the largest text size,
 // and of a museum level in the colour-blind palette, for a person to look at (beside the test
@@ -37,13 +38,12 @@
 using namespace engine;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 constexpr int kMuseumLevel = 31;
 
-struct Game {
+struct ScreensGame {
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
 
-    explicit Game(int level = 1) {
+    explicit ScreensGame(int level = 1) {
         Log::SetConsole(false);
         rt.GetPrefs().SetInt("LevelIndex", level);
         rt.GetPrefs().SetInt("TutorialWasShown", 1);
@@ -88,7 +88,8 @@ int InkPixels(const Texture& shot, const Text& label) {
     return count;
 }
 
-void ExpectWords(Game& g, const std::shared_ptr<Texture>& shot, const std::string& titlePath) {
+void ExpectWords(ScreensGame& g, const std::shared_ptr<Texture>& shot,
+                 const std::string& titlePath) {
     ASSERT_TRUE(shot);
     SceneObject* title = g.Find(titlePath);
     ASSERT_TRUE(title) << titlePath;
@@ -99,7 +100,7 @@ void ExpectWords(Game& g, const std::shared_ptr<Texture>& shot, const std::strin
 
 TEST(ScreensDisplay, WinHowToSettingsAndShopInEveryLanguageAndAtTheLargestText) {
     for (const auto& [width, height] : {std::pair{540, 960}, std::pair{432, 960}}) {
-        Game g;
+        ScreensGame g;
         if (!g.Open(width, height)) GTEST_SKIP() << "no display";
         g.Start();
         TextTable& table = g.rt.Get<TextTable>();
@@ -158,7 +159,7 @@ TEST(ScreensDisplay, WinHowToSettingsAndShopInEveryLanguageAndAtTheLargestText) 
 // moments of its pulse: the player, carrying an object, steps in front of the nearest guard.
 TEST(ScreensDisplay, MuseumLevelInTheColourBlindPalette) {
     for (bool colourBlind : {false, true}) {
-        Game g(kMuseumLevel);
+        ScreensGame g(kMuseumLevel);
         g.rt.GetPrefs().SetInt(game::PlayerSettings::kColourBlind, colourBlind ? 1 : 0);
         if (!g.Open(540, 960)) GTEST_SKIP() << "no display";
         g.Start();

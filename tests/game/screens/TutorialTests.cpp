@@ -13,12 +13,12 @@
 #include "game/player/Holder.h"
 #include "game/screens/GamePlayTutorial.h"
 #include "game/screens/TutorialPanel.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // One start of the game with a tutorial panel; returns the tutorial events of its first frame.
 std::vector<std::string> Launch(const std::string& data, bool showAlways, bool reachTheEnd) {

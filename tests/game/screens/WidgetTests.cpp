@@ -39,13 +39,13 @@
 #include "game/screens/ReducedMotionFade.h"
 #include "game/screens/ScreenOverlay.h"
 #include "game/screens/TextSwitcher.h"
+#include "tests/support/Frame.h"
 #include "tests/support/WavFile.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 Canvas* MakeCanvas(Runtime& rt, int w, int h) {
     rt.Get<UISystem>().SetScreenSize(w, h);

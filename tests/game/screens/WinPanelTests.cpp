@@ -14,12 +14,12 @@
 #include "game/shop/CoinsForAdsManager.h"
 #include "game/shop/ShopPanel.h"
 #include "tests/game/screens/HandAdProvider.h"
+#include "tests/support/Frame.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
-constexpr float kDt = 1.f / 60;
 
 // A won level's panel with the coin award path behind it and an ad network answered by hand.
 struct Win : ::testing::Test {

@@ -21,7 +21,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 FieldWidgetVisitor::Scope::Scope(FieldWidgetVisitor& visitor, std::string_view name) : v(visitor) {
-    v.path_.push_back(std::string(name));
+    v.path_.emplace_back(std::in_place_type<std::string>, name);
     ImGui::PushID(static_cast<int>(std::hash<std::string_view>{}(name)));
 }
 
