@@ -1,7 +1,6 @@
-#include <SDL_mixer.h>
-
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/MixerLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -10,7 +9,7 @@
 namespace engine {
 
 AudioClip::~AudioClip() {
-    if (chunk_) Mix_FreeChunk(chunk_);
+    if (chunk_) Mixer().FreeChunk(chunk_);
 }
 
 Mix_Chunk* AudioClip::Chunk() const {
@@ -20,7 +19,7 @@ Mix_Chunk* AudioClip::Chunk() const {
     // first.
     Runtime* rt = Runtime::Current();
     if (!rt || !rt->Get<AudioSystem>().EnsureOpen()) return nullptr;
-    chunk_ = Mix_LoadWAV(file_.c_str());
+    chunk_ = Mixer().LoadWAV(file_.c_str());
     if (!chunk_) Log::Error(file_ + ": sound data: " + Mix_GetError());
     return chunk_;
 }
@@ -28,7 +27,7 @@ Mix_Chunk* AudioClip::Chunk() const {
 float AudioClip::Length() const {
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (!Chunk() || !Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0)
+    if (!Chunk() || !Mixer().QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0)
         return 0;
     const int bytesPerFrame = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
     return static_cast<float>(chunk_->alen) / static_cast<float>(bytesPerFrame * freq);
