@@ -11,7 +11,7 @@ CCACHE_RUN := env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache
 CCACHE := $(if $(shell command -v ccache),"-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)" "-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)")
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build build-tests play edit test bench asan fuzz format clean setup-web web serve-web test-web bench-web
+.PHONY: setup configure build build-tests play edit test bench build-asan asan fuzz format clean setup-web web serve-web test-web bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -46,8 +46,10 @@ bench: configure
 # without leak checks: the system's GL and D-Bus libraries keep memory they never free. Then
 # the soak: the sanitized game plays SOAK_RUNS levels with the bot, its memory staying flat.
 SOAK_RUNS ?= 100
-asan:
+build-asan:
 	@$(MAKE) build-tests BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DTIPTOE_SANITIZE=ON
+
+asan: build-asan
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp ctest --output-on-failure -j $(JOBS) -E Display
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 $(XVFB) ctest --output-on-failure -j $(JOBS) -R Display
 	@bash scripts/asan-soak.sh build-asan/apps/tiptoe $(SOAK_RUNS) build-asan/soak
