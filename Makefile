@@ -11,7 +11,7 @@ CCACHE_RUN := env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache
 CCACHE := $(if $(shell command -v ccache),"-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)" "-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)")
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: setup configure build build-tests play edit test bench build-asan asan fuzz format clean setup-web web serve-web test-web bench-web
+.PHONY: setup configure build build-tests play edit test bench bench-start build-asan asan fuzz format clean setup-web web serve-web test-web bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -41,6 +41,12 @@ test: build-tests
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all tiptoe_benches
 	@for b in $(BUILD_DIR)/tests/bench/bench_*; do echo "== $$b"; $$b; done
+	@$(MAKE) --no-print-directory bench-start
+
+# The game's start (libraries before main, a headless one-frame process) and its peak memory
+# windowed, each beside its goal.
+bench-start: build
+	@bash tests/bench/start-and-memory.sh $(BUILD_DIR)/apps/tiptoe
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. The display tests run
 # without leak checks: the system's GL and D-Bus libraries keep memory they never free. Then
