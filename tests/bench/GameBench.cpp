@@ -11,6 +11,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -364,9 +365,17 @@ void LevelFps(benchmark::State& state) {
     state.counters["triangles"] = renderer.LastFrame().triangles;
     state.counters["scale"] = RenderScaleOf(renderer);
 }
+// Every level the resources hold: "Level1 Variant" on, up to the first number missing.
+int LevelCount() {
+    int n = 0;
+    while (std::filesystem::exists(std::string(TIPTOE_SOURCE_DIR) + "/assets/Levels/Level" +
+                                   std::to_string(n + 1) + " Variant.json"))
+        ++n;
+    return std::max(n, 1);
+}
 BENCHMARK(LevelFps)
     ->ArgNames({"level", "width", "auto"})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 30, 1), {540, 1080}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, LevelCount(), 1), {540, 1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
