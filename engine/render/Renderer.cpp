@@ -216,6 +216,7 @@ Renderer::GpuMesh* Renderer::Upload(Mesh& mesh) {
     const Bounds bounds = mesh.GetBounds();
     g.center = bounds.center;
     g.extents = bounds.extents;
+    g.flatRect = IsFlatRectangle(mesh, g.flatNormal);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);

@@ -4,7 +4,9 @@
 // a hidden window's offscreen target). A frame:
 //   1. shadow map of the first enabled light with shadows (ShadowMode::ShadowMap only)
 //   2. per enabled camera, in ascending depth: clear, opaque renderers (grouped by material,
-//      front to back), blob shadows, outlines, transparent renderers (back to front), particles
+//      front to back), blob shadows, outlines, transparent renderers (back to front), particles;
+//      a flat, evenly lit ground that fills the whole view behind all else is painted by the
+//      clear in its own colour instead of being drawn
 //   3. overlays (the interface), in ascending order, on the whole drawable
 //   4. a requested screenshot of this frame
 //   5. a flush, and the swap at the start of the next frame's drawing (after its simulation);
@@ -119,6 +121,7 @@ public:
     struct GpuMesh;
     struct Program;
     struct DrawItem;
+    struct FrameLight;
 
 private:
     struct Overlay {
@@ -142,8 +145,17 @@ private:
     void RenderCamera(Camera* camera, Light* light, int width, int height, GLuint fbo);
     void DrawItems(const std::vector<DrawItem>& items);
     void DrawOutlines(Camera* camera, int width, int height);
+    // The quads of this camera's particles and blob shadows into particleData_ / blobData_.
+    void CollectParticles(Camera* camera);
+    void CollectBlobShadows(Camera* camera, Light* light);
     void DrawParticles(Camera* camera);
-    void DrawBlobShadows(Camera* camera, Light* light);
+    void DrawBlobShadows(Camera* camera);
+    // The opaque item the camera's clear paints instead of drawing it: a flat, untextured,
+    // evenly lit rectangle (the ground round a level) that fills the whole view behind
+    // everything else drawn, with `colour` the colour its pixels would get. nullptr when none.
+    const DrawItem* ClearBackdrop(Camera* camera, const FrameLight& light,
+                                  const std::vector<DrawItem>& opaque,
+                                  const std::vector<DrawItem>& transparent, Color& colour) const;
     void ApplyMaterial(Program& p, const Material* m);
     void RunOverlays(int width, int height, GLuint fbo);
     // The offscreen target the scene is drawn into below full scale.
@@ -194,6 +206,7 @@ private:
     // Scratch lists of a frame, kept so that a frame allocates nothing for them.
     std::vector<Camera*> cameras_;
     std::vector<Outline*> outlines_;
+    std::vector<float> blobData_, particleData_;
 };
 
 }  // namespace engine

@@ -96,9 +96,9 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::DrawParticles(Camera* camera) {
-    std::vector<float> data;
-    int quads = 0;
+void Renderer::CollectParticles(Camera* camera) {
+    std::vector<float>& data = particleData_;
+    data.clear();
     ForEachObjectOfType<ParticleSystem>([&](ParticleSystem* ps) {
         if (!camera->Draws(*ps)) return;
         for (const auto& p : ps->Particles()) {
@@ -106,9 +106,13 @@ void Renderer::DrawParticles(Camera* camera) {
             for (const auto& k : kQuadCorners)
                 data.insert(data.end(), {c.x, c.y, c.z, k[0], k[1], p.color.r, p.color.g, p.color.b,
                                          p.color.a, p.size});
-            ++quads;
         }
     });
+}
+
+void Renderer::DrawParticles(Camera* camera) {
+    const std::vector<float>& data = particleData_;
+    const int quads = static_cast<int>(data.size() / (4 * kParticleFloats));
     if (quads == 0) return;
     StreamQuads(particleVao_, particleVbo_, particleIbo_, particleCapacity_, data, quads,
                 {3, 2, 4, 1});
@@ -126,14 +130,15 @@ void Renderer::DrawParticles(Camera* camera) {
     glBindVertexArray(0);
 }
 
-void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
+void Renderer::CollectBlobShadows(Camera* camera, Light* light) {
+    std::vector<float>& data = blobData_;
+    data.clear();
+    if (shadowMode != ShadowMode::Blob || !light) return;
     const float strength = math::Clamp01(light->shadowStrength) * 0.75f;
     if (strength <= 0) return;
     Vector3 toward = light->GetTransform()->Forward();
     toward.y = 0;
     toward = math::Normalized(toward);
-    std::vector<float> data;
-    int quads = 0;
     ForEachObjectOfType<MeshRenderer>([&](MeshRenderer* r) {
         if (!r->castShadows || !camera->Draws(*r)) return;
         const MeshFilter* filter = r->GetComponent<MeshFilter>();
@@ -156,8 +161,12 @@ void Renderer::DrawBlobShadows(Camera* camera, Light* light) {
         for (const auto& k : kQuadCorners)
             data.insert(data.end(),
                         {c.x + k[0] * 2 * half, c.y, c.z + k[1] * 2 * half, k[0], k[1], alpha});
-        ++quads;
     });
+}
+
+void Renderer::DrawBlobShadows(Camera* camera) {
+    const std::vector<float>& data = blobData_;
+    const int quads = static_cast<int>(data.size() / (4 * kBlobFloats));
     if (quads == 0) return;
     StreamQuads(blobVao_, blobVbo_, blobIbo_, blobCapacity_, data, quads, {3, 2, 1});
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();

@@ -28,6 +28,10 @@ struct Renderer::GpuMesh {
     std::vector<Range> subMeshes;
     Vector3 center{0, 0, 0};
     Vector3 extents{0, 0, 0};
+    // A flat rectangle across its box, facing along one local axis with one normal (a ground
+    // plane): lit per vertex by a sun, every pixel of it has the same colour.
+    bool flatRect = false;
+    Vector3 flatNormal{0, 1, 0};
     bool valid = false;
     void Release() {
         if (vao) glDeleteVertexArrays(1, &vao);
@@ -52,14 +56,29 @@ struct Renderer::DrawItem {
     const Material* material;
     Program* program;
     glm::mat4 model;
-    float distance;  // along the view; for an opaque backdrop, from the eye to its box
-    bool backdrop;   // floors and other big surfaces: drawn after what stands on them
+    float distance;      // along the view; for an opaque backdrop, from the eye to its box
+    bool backdrop;       // floors and other big surfaces: drawn after what stands on them
+    const Mesh* source;  // the mesh uploaded as `mesh`
+};
+
+// The sun as a camera's pass lights with it: towards the light, and its colour times intensity.
+struct Renderer::FrameLight {
+    Vector3 direction{0, 1, 0};
+    Color color = Color::Black();
 };
 
 namespace render_detail {
 
+// Floats per vertex of the streamed blob-shadow and particle quads (position first; a
+// particle's size last).
+inline constexpr size_t kBlobFloats = 6, kParticleFloats = 10;
+
 // Half-diagonal (world units) above which an opaque mesh counts as a backdrop.
 inline constexpr float kBackdropReach = 6.f;
+
+// Whether `mesh` is one sub-mesh of triangles that exactly fill its box's face across one local
+// axis, front faces and every normal along that axis; `normal` gets the axis.
+bool IsFlatRectangle(const Mesh& mesh, Vector3& normal);
 
 // Two triangles per quad of four vertices, for `quads` quads, into the bound vertex array.
 void UploadQuadIndices(GLuint ibo, int quads);

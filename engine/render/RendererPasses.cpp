@@ -84,7 +84,7 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
             const float size = 2 * std::max({reach.x, reach.y, reach.z});
             const float across = size * pixelsPerUnit / std::max(w, 1e-4f);
             if (across < source->lodPixels)
-                if (GpuMesh* coarse = Upload(*source->lod)) g = coarse;
+                if (GpuMesh* coarse = Upload(*source->lod)) g = coarse, source = source->lod.get();
         }
         const bool backdrop = glm::length(reach) > kBackdropReach;
         const float depth = glm::dot(centre - eye, forward);
@@ -107,11 +107,11 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
                            "', drawn as Lit");
             }
             if (m->IsTransparent())
-                transparent.push_back({g, s, m, p, model, depth, backdrop});
+                transparent.push_back({g, s, m, p, model, depth, backdrop, source});
             else
                 opaque.push_back({g, s, m, p, model,
                                   backdrop ? BackdropOrder(eye, forward, centre, reach) : depth,
-                                  backdrop});
+                                  backdrop, source});
         }
     });
     // Grouped so that objects sharing mesh and material become one instanced draw (measured
@@ -225,28 +225,35 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    std::vector<DrawItem> opaque, transparent;
+    CollectDraws(camera, height, opaque, transparent);
+    CollectBlobShadows(camera, shadowLight_);
+    CollectParticles(camera);
+
+    FrameLight sun;
+    float strength = 0;
+    if (light) {
+        sun.direction = -math::Normalized(light->GetTransform()->Forward());
+        sun.color = light->color * light->intensity;
+        if (light->shadows != Light::LightShadows::None)
+            strength = math::Clamp01(light->shadowStrength);
+    }
+    const Vector3 lightDir = sun.direction;
+    const Color lightColor = sun.color;
+
+    // The ground that fills the view is painted by the clear instead of pixel by pixel.
+    Color bg = camera->backgroundColor;
+    if (const DrawItem* ground = ClearBackdrop(camera, sun, opaque, transparent, bg))
+        opaque.erase(opaque.begin() + (ground - opaque.data()));
     GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     if (camera->clearFlags == Camera::ClearFlags::SolidColor) {
-        const Color bg = camera->backgroundColor;
         glClearColor(bg.r, bg.g, bg.b, 1);
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (camera->clearFlags != Camera::ClearFlags::Nothing) glClear(clear);
 
-    std::vector<DrawItem> opaque, transparent;
-    CollectDraws(camera, height, opaque, transparent);
-
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     const Vector3 eye = camera->GetTransform()->Position();
-    Vector3 lightDir{0, 1, 0};
-    Color lightColor = Color::Black();
-    float strength = 0;
-    if (light) {
-        lightDir = -math::Normalized(light->GetTransform()->Forward());
-        lightColor = light->color * light->intensity;
-        if (light->shadows != Light::LightShadows::None)
-            strength = math::Clamp01(light->shadowStrength);
-    }
     for (Program* p : {lit_[0].get(), lit_[1].get(), lit_[2].get(), lit_[3].get(), unlit_[0].get(),
                        unlit_[1].get()}) {
         glUseProgram(p->id);
@@ -269,7 +276,7 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     DrawItems(opaque);
-    if (shadowMode == ShadowMode::Blob && shadowLight_) DrawBlobShadows(camera, shadowLight_);
+    DrawBlobShadows(camera);
     DrawOutlines(camera, width, height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -232,6 +233,83 @@ TEST_F(RendererDisplay, RewrittenMeshesAreUploadedAgainAndBadOnesSkipped) {
     EXPECT_FALSE(redAt(2));
     r->GetSceneObject()->SetActive(false);
     rt_->Step(1 / 60.f);
+}
+
+// The ground round a scene, a flat untextured plane that fills the view, is painted by the
+// clear: one draw fewer and the colour it has when drawn (a white texture makes it draw). It is
+// still drawn whenever the clear cannot stand for it.
+TEST_F(RendererDisplay, GroundFillingTheViewIsPaintedByTheClear) {
+    Camera* camera = AddCameraAndSun();
+    auto groundMat = Lit({0.36f, 0.42f, 0.34f, 1});
+    MeshRenderer* ground =
+        AddObject("Ground", primitives::Plane(), groundMat, {0, -0.25f, 0}, {20, 1, 20});
+    AddObject("Box", primitives::Box(), Lit({0.85f, 0.35f, 0.3f, 1}), {0, 0.5f, 0});
+    struct Shot {
+        int draws;
+        Rgb corner;
+    };
+    auto shoot = [&] {
+        rt_->Step(1 / 60.f);
+        int w = 0, h = 0;
+        auto px = renderer_->ReadPixels(w, h);
+        return Shot{renderer_->LastFrame().drawCalls, At(px, w, 3, 3)};
+    };
+    groundMat->SetMainTexture(Texture::FromPixels(1, 1, {255, 255, 255, 255}));
+    const Shot drawn = shoot();
+    groundMat->SetMainTexture(nullptr);
+    const Shot cleared = shoot();
+    EXPECT_EQ(cleared.draws, drawn.draws - 1);
+    EXPECT_LT(Diff(cleared.corner, drawn.corner), 4);
+    const Rgb sky{158, 199, 235};
+    EXPECT_GT(Diff(cleared.corner, sky), 60);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change, undo;
+        bool groundSeen;
+    };
+    SceneObject* buried = nullptr;
+    const Case cases[] = {
+        {"too small to fill the view",
+         [&] {
+             ground->GetTransform()->SetLocalScale({1, 1, 1});
+         },
+         [&] {
+             ground->GetTransform()->SetLocalScale({20, 1, 20});
+         },
+         false},
+        {"a box under the ground, which it hides",
+         [&] {
+             buried =
+                 AddObject("Buried", primitives::Box(), Lit({1, 0, 0, 1}), {0, -1.5f, 2}, {9, 1, 9})
+                     ->GetSceneObject();
+         },
+         [&] { buried->SetActive(false); }, true},
+        {"seen from below",
+         [&] {
+             camera->GetTransform()->SetPosition({0, -7, -7});
+             camera->GetTransform()->SetEulerAngles({-42, 0, 0});
+         },
+         [&] {
+             camera->GetTransform()->SetPosition({0, 7, -7});
+             camera->GetTransform()->SetEulerAngles({42, 0, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const Shot shot = shoot();
+        c.undo();
+        if (c.groundSeen) {
+            EXPECT_EQ(shot.draws, cleared.draws + 2) << "the ground and the buried box drawn";
+            EXPECT_LT(Diff(shot.corner, drawn.corner), 4);
+        } else {
+            EXPECT_EQ(shot.draws, cleared.draws + 1) << "the ground drawn";
+            EXPECT_LT(Diff(shot.corner, sky), 12) << "the clear shows beside or past it";
+        }
+        EXPECT_EQ(shoot().draws, cleared.draws) << "painted by the clear again";
+    }
 }
 
 TEST_F(RendererDisplay, SmallRoundShapesAreDrawnWithTheirCoarseCopy) {
