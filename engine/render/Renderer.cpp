@@ -68,7 +68,7 @@ void Renderer::CloseWindow() {
 
 bool Renderer::InitGl() {
     const char* prefix = window_->ShaderPrefix();
-    for (int v = 0; v < 4; ++v) {
+    for (int v = 0; v < 8; ++v) {
         lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
         if (!lit_[v]) return false;
         lit_[v]->lit = true;
@@ -127,8 +127,11 @@ bool Renderer::InitGl() {
 void Renderer::ReleaseGl() {
     for (auto& [id, m] : meshes_) m->Release();
     meshes_.clear();
-    for (auto* p : {&lit_[0], &lit_[1], &lit_[2], &lit_[3], &unlit_[0], &unlit_[1], &outline_,
-                    &depth_, &particle_, &blob_}) {
+    for (auto& p : lit_) {
+        if (p) glDeleteProgram(p->id);
+        p.reset();
+    }
+    for (auto* p : {&unlit_[0], &unlit_[1], &outline_, &depth_, &particle_, &blob_}) {
         if (*p) glDeleteProgram((*p)->id);
         p->reset();
     }
@@ -217,6 +220,7 @@ Renderer::GpuMesh* Renderer::Upload(Mesh& mesh) {
     g.center = bounds.center;
     g.extents = bounds.extents;
     g.flatRect = IsFlatRectangle(mesh, g.flatNormal);
+    g.faceted = IsFaceted(mesh);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);

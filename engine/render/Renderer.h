@@ -171,9 +171,10 @@ private:
     bool glReady_ = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::unordered_map<std::uint64_t, bool> badMeshes_;  // reported once each
-    // Variants: bit 0 = main texture, bit 1 = receives shadows (lit only). Fill rate is what
+    // Variants: bit 0 = main texture, bit 1 = receives shadows (lit only), bit 2 = faceted (lit
+    // only: one light per triangle, not interpolated). Fill rate is what
     // a software renderer runs short of, so no pixel pays for a texture or shadow it lacks.
-    std::unique_ptr<Program> lit_[4], unlit_[2];
+    std::unique_ptr<Program> lit_[8], unlit_[2];
     std::unique_ptr<Program> outline_, depth_, particle_, blob_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowTexSize_ = 0;

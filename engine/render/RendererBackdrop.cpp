@@ -51,6 +51,22 @@ bool IsFlatRectangle(const Mesh& mesh, Vector3& normal) {
     return true;
 }
 
+bool IsFaceted(const Mesh& mesh) {
+    const size_t n = mesh.vertices.size();
+    if (mesh.normals.size() != n) return false;
+    for (int s = 0; s < mesh.SubMeshCount(); ++s) {
+        const auto& tris = mesh.Triangles(s);
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            if (tris[i] >= n || tris[i + 1] >= n || tris[i + 2] >= n) return false;
+            const Vector3 a = mesh.normals[tris[i]];
+            if (glm::dot(a, mesh.normals[tris[i + 1]]) < 0.99999f ||
+                glm::dot(a, mesh.normals[tris[i + 2]]) < 0.99999f)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace render_detail
 
 namespace {
@@ -98,7 +114,8 @@ const Renderer::DrawItem* Renderer::ClearBackdrop(Camera* camera, const FrameLig
     Vector3 point, normal;
     for (const DrawItem& d : opaque) {
         // Untextured, lit by the sun alone (no shadow taps) and without a rim that varies.
-        if (!d.backdrop || !d.mesh->flatRect || d.program != lit_[0].get()) continue;
+        if (!d.backdrop || !d.mesh->flatRect) continue;
+        if (d.program != lit_[0].get() && d.program != lit_[4].get()) continue;
         if (d.material->GetColor("_OutColor", Color::Clear()).a > 0) continue;
         point = Vector3(d.model * glm::vec4(d.mesh->center, 1));
         normal =

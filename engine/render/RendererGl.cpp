@@ -52,6 +52,7 @@ std::unique_ptr<Renderer::Program> Link(const char* prefix, const char* vs, cons
     std::string head = prefix;
     if (variant & 1) head += "#define MAIN_TEXTURE\n";
     if (variant & 2) head += "#define RECEIVE_SHADOWS\n";
+    head += variant & 4 ? "#define FACET flat\n" : "#define FACET\n";
     GLuint p = BuildProgram(head + vs, head + fs, "Renderer: shader " + name);
     if (!p) return nullptr;
     auto prog = std::make_unique<Renderer::Program>();

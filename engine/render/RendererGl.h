@@ -32,6 +32,9 @@ struct Renderer::GpuMesh {
     // plane): lit per vertex by a sun, every pixel of it has the same colour.
     bool flatRect = false;
     Vector3 flatNormal{0, 1, 0};
+    // Every triangle's corners share one normal (boxes, planes): lit per vertex by a sun, each
+    // triangle is one colour, so nothing needs interpolating across its pixels.
+    bool faceted = false;
     bool valid = false;
     void Release() {
         if (vao) glDeleteVertexArrays(1, &vao);
@@ -79,6 +82,9 @@ inline constexpr float kBackdropReach = 6.f;
 // Whether `mesh` is one sub-mesh of triangles that exactly fill its box's face across one local
 // axis, front faces and every normal along that axis; `normal` gets the axis.
 bool IsFlatRectangle(const Mesh& mesh, Vector3& normal);
+
+// Whether the three corners of every triangle of `mesh` have the same normal.
+bool IsFaceted(const Mesh& mesh);
 
 // Two triangles per quad of four vertices, for `quads` quads, into the bound vertex array.
 void UploadQuadIndices(GLuint ibo, int quads);

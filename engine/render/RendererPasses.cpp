@@ -98,7 +98,10 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
             else
                 continue;  // no material for this sub-mesh
             const int textured = m->mainTexture() ? 1 : 0;
-            Program* p = lit_[textured | (shadowsOn_ && r->receiveShadows ? 2 : 0)].get();
+            // A rim varies across a face with the direction to the eye.
+            const int faceted =
+                g->faceted && m->GetColor("_OutColor", Color::Clear()).a <= 0 ? 4 : 0;
+            Program* p = lit_[textured | (shadowsOn_ && r->receiveShadows ? 2 : 0) | faceted].get();
             if (m->shader == "Unlit") {
                 p = unlit_[textured].get();
             } else if (m->shader != "Lit" && !badMeshes_.count(~m->InstanceId())) {
@@ -254,8 +257,10 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
 
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     const Vector3 eye = camera->GetTransform()->Position();
-    for (Program* p : {lit_[0].get(), lit_[1].get(), lit_[2].get(), lit_[3].get(), unlit_[0].get(),
-                       unlit_[1].get()}) {
+    Program* programs[] = {lit_[0].get(),   lit_[1].get(),  lit_[2].get(), lit_[3].get(),
+                           lit_[4].get(),   lit_[5].get(),  lit_[6].get(), lit_[7].get(),
+                           unlit_[0].get(), unlit_[1].get()};
+    for (Program* p : programs) {
         glUseProgram(p->id);
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));

@@ -2,7 +2,8 @@
 
 // GLSL sources of the renderer's programs, written to the GLES 3.0 subset; the window puts
 // the matching #version line and precisions in front of them, and the #defines of a variant
-// (MAIN_TEXTURE: the material has "_MainTexture"; RECEIVE_SHADOWS).
+// (MAIN_TEXTURE: the material has "_MainTexture"; RECEIVE_SHADOWS; FACET: "flat" for a mesh
+// whose triangles each have one normal, else empty).
 namespace engine::shaders {
 
 // Lighting is worked out per vertex (Lambert from the sun, a sky/ground ambient, a rim tint
@@ -25,11 +26,11 @@ uniform vec4 uRim;
 uniform vec3 uEye;
 out vec2 vUv;
 #ifdef RECEIVE_SHADOWS
-out vec3 vAmbient;  // ambient and rim
-out vec3 vDirect;   // the sun's share, before shadowing
+FACET out vec3 vAmbient;  // ambient and rim
+FACET out vec3 vDirect;   // the sun's share, before shadowing
 out vec4 vShadow;
 #else
-out vec3 vLight;  // all of it: with nothing to shadow, one colour to interpolate per pixel
+FACET out vec3 vLight;  // all of it: with nothing to shadow, one colour to interpolate per pixel
 #endif
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
@@ -60,8 +61,8 @@ uniform sampler2D uMainTex;
 uniform vec3 uEmission;
 out vec4 fragColor;
 #ifdef RECEIVE_SHADOWS
-in vec3 vAmbient;
-in vec3 vDirect;
+FACET in vec3 vAmbient;
+FACET in vec3 vDirect;
 in vec4 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
@@ -76,7 +77,7 @@ float Shadow() {
     return 1.0 - uShadowStrength * (1.0 - s * 0.25);
 }
 #else
-in vec3 vLight;
+FACET in vec3 vLight;
 #endif
 void main() {
     vec4 base = uColor;
