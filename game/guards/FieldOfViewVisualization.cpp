@@ -25,6 +25,16 @@ constexpr double kConeRate = 30;
 constexpr double kStillRefresh = 0.1;
 const engine::Color kDefaultConeColor{1, 1, 1, 0.35f};
 
+// Whether b lies on the straight line from a to c, between them (rays ending on one wall).
+bool OnLineBetween(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c) {
+    constexpr float kOnLine = 1e-4f;  // metres; the rim of a free cone bows far more
+    const engine::Vector3 ac = c - a, ab = b - a;
+    const float length = engine::math::Magnitude(ac);
+    if (length <= 0) return false;
+    return engine::math::Magnitude(glm::cross(ac, ab)) / length < kOnLine && glm::dot(ab, ac) > 0 &&
+           glm::dot(c - b, ac) > 0;
+}
+
 // Both rays end on one plane of one collider, facing the same way: a flat face lies between.
 bool OnOneFace(const ViewCastInfo& a, const ViewCastInfo& b) {
     constexpr float kParallel = 0.9999f;  // normals within about 0.8 degrees
@@ -177,12 +187,19 @@ void FieldOfViewVisualization::DrawFieldOfView() {
                           engine::Vector3{0, 0, maskCutawayDst};
     viewMesh->uv.clear();
     viewMesh->subMeshes.resize(1);
+    // Rim points in a straight line (rays that end on one wall) share one triangle from the
+    // apex to the ends of the line: the same cone with far fewer slivers, each of which costs
+    // a software rasterizer its edges. Every rim point stays a vertex.
     std::vector<std::uint32_t>& triangles = viewMesh->subMeshes[0];
     triangles.clear();
-    for (size_t k = 0; k + 1 < n; ++k) {
+    size_t from = 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (k + 1 < n && OnLineBetween(viewPoints[from], viewPoints[k], viewPoints[k + 1]))
+            continue;
         triangles.push_back(0);
+        triangles.push_back(static_cast<std::uint32_t>(from + 1));
         triangles.push_back(static_cast<std::uint32_t>(k + 1));
-        triangles.push_back(static_cast<std::uint32_t>(k + 2));
+        from = k;
     }
     viewMesh->RecalculateNormals();  // marks the mesh changed
 }

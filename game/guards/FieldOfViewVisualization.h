@@ -4,7 +4,8 @@
 // (radius viewRadius, opening viewAngle), keeps them in visibleTargets and reports each one
 // that comes into or goes out of sight. After all updates it rebuilds the view cone (when the
 // guard moved or turned, at most 30 times a second): a fan of triangles whose outline follows
-// rays cast against obstacles, so walls cut it.
+// rays cast against obstacles, so walls cut it; rim points in one straight line share a
+// triangle.
 
 #include <memory>
 #include <vector>

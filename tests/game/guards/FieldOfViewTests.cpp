@@ -265,6 +265,57 @@ TEST(FieldOfView, EdgeOnlyBeyondTheDistanceThreshold) {
     }
 }
 
+// A cone that ends on one wall is drawn with one triangle per straight stretch of its rim; the
+// fan keeps every rim point and covers exactly the area the ray fan encloses.
+TEST(FieldOfView, RimOnOneWallIsOneTrianglePerStraightStretch) {
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"a wall across the whole view",
+         [] {
+             Wall("Across", {0, 0, 3.5f}, {20, 2, 1});
+         },
+         1},
+        {"a crate's corner in the middle",
+         [] {
+             Wall("Back", {0, 0, 4.5f}, {20, 2, 1});
+             Wall("Crate", {0, 0, 2.5f}, {1, 2, 1})->GetTransform()->SetEulerAngles({0, 45, 0});
+         },
+         0},  // more than one, fewer than the rays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Eye eye;
+        c.build();
+        eye.fov->viewRadius = 10;
+        eye.Begin();
+        const Mesh& mesh = *eye.fov->viewMesh;
+        const auto& tris = mesh.Triangles();
+        ASSERT_GE(mesh.vertices.size(), 92u) << "every ray's point stays";
+        if (c.triangles)
+            EXPECT_EQ(tris.size() / 3, c.triangles);
+        else
+            EXPECT_LT(tris.size() / 3, 30u);
+        EXPECT_GT(tris.size() / 3, 0u);
+        // Twice the area of a triangle on the ground plane.
+        auto area2 = [&](std::uint32_t a, std::uint32_t b, std::uint32_t d) {
+            const Vector3 u = mesh.vertices[b] - mesh.vertices[a];
+            const Vector3 v = mesh.vertices[d] - mesh.vertices[a];
+            return std::abs(u.x * v.z - u.z * v.x);
+        };
+        float drawn = 0, fan = 0;
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            EXPECT_EQ(tris[i], 0u);
+            drawn += area2(tris[i], tris[i + 1], tris[i + 2]);
+        }
+        for (std::uint32_t k = 1; k + 1 < mesh.vertices.size(); ++k) fan += area2(0, k, k + 1);
+        EXPECT_NEAR(drawn, fan, 1e-3f * fan);
+    }
+}
+
 TEST(FieldOfView, EdgeSearchNarrowsOnlyTheSideItFinds) {
     Eye eye;
     Wall("Left", {-1.75f, 0, 3}, {4.5f, 2, 1});  // front face z = 2.5, x up to 0.5
