@@ -179,11 +179,28 @@ std::vector<Canvas*> UISystem::Canvases() const {
 }
 
 void UISystem::ForceUpdateCanvases() {
-    for (Canvas* c : Canvases()) {
-        c->Refresh(width_, height_);
-        LayoutRebuilder::ForceRebuildLayoutImmediate(c->GetRectTransform());
-        RectTransform::SyncHierarchy(c->GetSceneObject());
-    }
+    const std::vector<Canvas*> canvases = Canvases();
+    // Canvases gone or switched off lose what they read: switched on again, they lay out.
+    std::erase_if(laidOut_, [&](const LaidOut& l) {
+        return std::find(canvases.begin(), canvases.end(), l.canvas) == canvases.end();
+    });
+    for (Canvas* c : canvases) UpdateCanvas(c);
+}
+
+void UISystem::UpdateCanvas(Canvas* canvas) {
+    canvas->Refresh(width_, height_);
+    auto it = std::find_if(laidOut_.begin(), laidOut_.end(),
+                           [&](const LaidOut& l) { return l.canvas == canvas; });
+    if (it == laidOut_.end()) it = laidOut_.insert(laidOut_.end(), LaidOut{canvas, {}, false});
+    reading_.Read(canvas->GetSceneObject());
+    if (it->settled && reading_ == it->inputs) return;
+    LayoutRebuilder::ForceRebuildLayoutImmediate(canvas->GetRectTransform());
+    RectTransform::SyncHierarchy(canvas->GetSceneObject());
+    // A layout that moved nothing would move nothing again on the same inputs; one that moved
+    // something (a fitter that grew its group) runs once more next time, as it always did.
+    std::swap(it->inputs, reading_);
+    it->inputs.Read(canvas->GetSceneObject());
+    it->settled = it->inputs == reading_;
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(const Vector2& screen) const {

@@ -23,6 +23,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Subsystem.h"
+#include "engine/ui/LayoutInputs.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/UIEvents.h"
 #include "engine/ui/UIMesh.h"
@@ -86,7 +87,8 @@ public:
 
     // Root canvases in draw order (sort order, then creation).
     std::vector<Canvas*> Canvases() const;
-    // Sizes every canvas to the window and runs every layout now.
+    // Sizes every canvas to the window and runs its layout, unless nothing the layout reads
+    // has changed since a layout that moved nothing (see LayoutInputs).
     void ForceUpdateCanvases();
 
     // Graphics under a screen point that take taps, top-most first.
@@ -153,6 +155,18 @@ private:
     // Tells every follow camera how much of the view the covers and the banner hide.
     void UpdateViewCovers();
     void CollectDrawList(UIDrawList& out);
+    // Lays out one root canvas if its inputs changed.
+    void UpdateCanvas(Canvas* canvas);
+
+    // What each root canvas's layout read when it last ran, and whether that layout left
+    // everything where it found it (then the same inputs need no layout again).
+    struct LaidOut {
+        const Canvas* canvas = nullptr;
+        LayoutInputs inputs;
+        bool settled = false;
+    };
+    std::vector<LaidOut> laidOut_;
+    LayoutInputs reading_;
 
     int width_ = 1080, height_ = 1920;
     SafeAreaInsets insets_;

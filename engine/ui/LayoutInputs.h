@@ -1,0 +1,50 @@
+#pragma once
+
+// What the layout of a canvas reads, written down as a list of words: the active objects in
+// order, their rectangles and the Transform positions a sync reads back, and the settings of
+// every layout element, group and fitter (a label's text and font, a picture's sprite). Two
+// equal lists lay out alike: a canvas whose list is the one its last layout left behind, and
+// whose last layout moved nothing, needs no layout.
+
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class LayoutGroup;
+class SceneObject;
+
+class LayoutInputs {
+public:
+    // Reads the inputs of the active part of the subtree under `root`.
+    void Read(const SceneObject* root);
+    // False when the subtree holds a layout part whose settings are not read here: such a
+    // canvas is laid out every time.
+    bool Known() const { return known_; }
+    bool operator==(const LayoutInputs& other) const {
+        return known_ && other.known_ && words_ == other.words_;
+    }
+
+private:
+    void ReadObject(const SceneObject* o);
+    void AddGroup(const LayoutGroup& group);
+    void Add(std::uint32_t w) { words_.push_back(w); }
+    void Add(int i) { Add(static_cast<std::uint32_t>(i)); }
+    void Add(bool b) { Add(static_cast<std::uint32_t>(b)); }
+    void Add(float f) { Add(std::bit_cast<std::uint32_t>(f)); }
+    void Add(const Vector2& v) { Add(v.x), Add(v.y); }
+    void Add(const void* p) {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+        Add(static_cast<std::uint32_t>(bits)), Add(static_cast<std::uint32_t>(bits >> 32));
+    }
+    void Add(std::string_view s);
+
+    std::vector<std::uint32_t> words_;
+    bool known_ = true;
+};
+
+}  // namespace engine
