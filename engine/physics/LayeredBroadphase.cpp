@@ -31,13 +31,15 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
         it = groups_.end() - 1;
     }
     GroupTree* tree = it->get();
-    leaves_[proxy] = {tree, tree->tree.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy)};
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    leaves_[proxy] = {tree, tree->tree.insert(box, proxy), all_.insert(box, proxy)};
     return proxy;
 }
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     if (auto it = leaves_.find(proxy); it != leaves_.end()) {
         it->second.tree->tree.remove(it->second.node);
+        all_.remove(it->second.inAll);
         leaves_.erase(it);
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
@@ -54,6 +56,8 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     if (auto it = leaves_.find(proxy); it != leaves_.end()) {
         btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
         it->second.tree->tree.update(it->second.node, box, kTreeMargin);
+        box = btDbvtVolume::FromMM(aabbMin, aabbMax);  // update grew it by the margin
+        all_.update(it->second.inAll, box, kTreeMargin);
     }
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
 }
@@ -67,37 +71,55 @@ std::vector<std::uint32_t> LayeredBroadphase::Groups() const {
 
 void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb,
                                       std::uint32_t layerMask) {
+    int taken = 0;
+    bool all = true;
+    for (const auto& g : groups_) {
+        if (!g->tree.m_root) continue;
+        if (g->group & layerMask)
+            ++taken;
+        else
+            all = false;
+    }
+    if (taken > 1 && all) return Walk(all_.m_root, from, cb);
     for (const auto& g : groups_)
         if (g->group & layerMask) Walk(g->tree.m_root, from, cb);
 }
 
 void LayeredBroadphase::Walk(const btDbvtNode* root, const btVector3& from,
                              btBroadphaseRayCallback& cb) {
-    // The walk of btDbvt::rayTestInternal, except that it reads the callback's reach before
-    // every node: a ray that has hit something skips whatever lies wholly beyond that hit.
-    if (!root) return;
+    // Nearer boxes first, and the callback's reach read before every node: once the ray has
+    // hit something, whatever lies wholly beyond that hit is left unwalked.
+    auto enter = [&](const btDbvtNode* node, btScalar& t) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        t = 1;
+        return btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, t, 0,
+                          cb.m_lambda_max);
+    };
+    btScalar t;
+    if (!root || !enter(root, t)) return;
     if (stack_.size() < 64) stack_.resize(64);
-    const btDbvtNode** stack = stack_.data();
+    Entry* stack = stack_.data();
     size_t depth = 0;
-    stack[depth++] = root;
-    btVector3 bounds[2];
+    stack[depth++] = {root, t};
     while (depth > 0) {
-        const btDbvtNode* node = stack[--depth];
-        bounds[0] = node->volume.Mins();
-        bounds[1] = node->volume.Maxs();
-        btScalar tmin = 1;
-        if (!btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0,
-                        cb.m_lambda_max))
+        const Entry e = stack[--depth];
+        if (e.enter >= cb.m_lambda_max) continue;
+        if (!e.node->isinternal()) {
+            cb.process(static_cast<btBroadphaseProxy*>(e.node->data));
             continue;
-        if (node->isinternal()) {
-            if (depth + 2 > stack_.size()) {
-                stack_.resize(stack_.size() * 2);
-                stack = stack_.data();
-            }
-            stack[depth++] = node->childs[0];
-            stack[depth++] = node->childs[1];
+        }
+        btScalar t0, t1;
+        const bool in0 = enter(e.node->childs[0], t0), in1 = enter(e.node->childs[1], t1);
+        if (depth + 2 > stack_.size()) {
+            stack_.resize(stack_.size() * 2);
+            stack = stack_.data();
+        }
+        if (in0 && in1 && t0 < t1) {  // the nearer on top
+            stack[depth++] = {e.node->childs[1], t1};
+            stack[depth++] = {e.node->childs[0], t0};
         } else {
-            cb.process(static_cast<btBroadphaseProxy*>(node->data));
+            if (in0) stack[depth++] = {e.node->childs[0], t0};
+            if (in1) stack[depth++] = {e.node->childs[1], t1};
         }
     }
 }

@@ -44,12 +44,20 @@ private:
     struct Leaf {
         GroupTree* tree;
         btDbvtNode* node;
+        btDbvtNode* inAll;  // the same object in all_
     };
     void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
 
     std::vector<std::unique_ptr<GroupTree>> groups_;
+    // Every object any ray can see, for a mask that takes every layer there is: one walk
+    // instead of one per layer.
+    btDbvt all_;
     std::unordered_map<const btBroadphaseProxy*, Leaf> leaves_;
-    std::vector<const btDbvtNode*> stack_;
+    struct Entry {
+        const btDbvtNode* node;
+        btScalar enter;  // how far along the ray it enters the node's box
+    };
+    std::vector<Entry> stack_;
 };
 
 }  // namespace engine

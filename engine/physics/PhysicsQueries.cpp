@@ -95,13 +95,14 @@ struct AllRays : RayHits {
 struct RayWalk : btBroadphaseRayCallback {
     RayHits& hits;
     btVector3 from, to;
-    RayWalk(RayHits& h, const btVector3& f, const btVector3& t) : hits(h), from(f), to(t) {
-        const btVector3 dir = (t - f).normalized();
+    // From `f` to `t`, `dist` along the unit direction `dir`.
+    RayWalk(RayHits& h, const btVector3& f, const btVector3& t, const btVector3& dir, float dist)
+        : hits(h), from(f), to(t) {
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        m_lambda_max = length = dir.dot(t - f);
+        m_lambda_max = length = dist;
     }
     bool process(const btBroadphaseProxy* proxy) override {
         if (hits.m_closestHitFraction == 0) return false;
@@ -258,7 +259,7 @@ bool PhysicsWorld::Impl::CastRay(const Vector3& origin, const Vector3& direction
     if (withBullet) {
         world.rayTest(from, to, cb);
     } else {
-        RayWalk walk(cb, from, to);
+        RayWalk walk(cb, from, to, dir, dist);
         broadphase.RayTestLayers(from, walk, cb.layerMask);
     }
     if (!cb.entry) return false;
@@ -289,7 +290,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     if (!(dist > 0) || dir.isZero()) return out;
     btVector3 from = ToBt(origin), to = from + dir * dist;
     AllRays cb(static_cast<std::uint32_t>(layerMask), hitTriggers);
-    RayWalk walk(cb, from, to);
+    RayWalk walk(cb, from, to, dir, dist);
     impl_->broadphase.RayTestLayers(from, walk, cb.layerMask);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](auto& a, auto& b) { return a.fraction < b.fraction; });
