@@ -12,21 +12,27 @@ trap 'rm -rf "$work"' EXIT
 
 libs=$(LD_DEBUG=libs "$bin" --help 2>&1 >/dev/null | grep -c "calling init")
 
+# The best wall time of RUNS processes and the best processor time (user + system), both in
+# ms: on a busy machine the wall time waits for a core and the disk, the processor time does not.
 best_ms() {
   python3 - "$runs" "$@" <<'EOF'
-import subprocess, sys, time
+import resource, subprocess, sys, time
 runs, cmd = int(sys.argv[1]), sys.argv[2:]
-best = None
+wall = cpu = None
 for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     took = (time.perf_counter() - start) * 1000
-    best = took if best is None else min(best, took)
-print(f"{best:.0f}")
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    used = (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000
+    wall = took if wall is None else min(wall, took)
+    cpu = used if cpu is None else min(cpu, used)
+print(f"{wall:.0f} {cpu:.0f}")
 EOF
 }
-help_ms=$(best_ms "$bin" --help)
-frame_ms=$(best_ms "$bin" --headless --frames 1 --data-dir "$work/headless")
+read -r help_ms help_cpu < <(best_ms "$bin" --help)
+read -r frame_ms frame_cpu < <(best_ms "$bin" --headless --frames 1 --data-dir "$work/headless")
 
 peak_kb=$(xvfb-run -a -s "-screen 0 1280x2600x24" /usr/bin/time -f "%M" -o "$work/peak" \
   "$bin" --window 540x960 --frames 600 --pref LevelIndex=5 --pref TutorialWasShown=1 \
@@ -35,5 +41,7 @@ peak_kb=$(xvfb-run -a -s "-screen 0 1280x2600x24" /usr/bin/time -f "%M" -o "$wor
 printf '%-46s %8s   %s\n' "figure" "now" "goal"
 printf '%-46s %8s   %s\n' "libraries initialised before main" "$libs" "fewer (106 with the mixer and libcurl linked)"
 printf '%-46s %6s ms   %s\n' "--help, best of $runs" "$help_ms" "-"
+printf '%-46s %6s ms   %s\n' "  its processor time (user + system)" "$help_cpu" "-"
 printf '%-46s %6s ms   %s\n' "headless one frame, best of $runs" "$frame_ms" "<= 50 ms"
+printf '%-46s %6s ms   %s\n' "  its processor time (user + system)" "$frame_cpu" "-"
 printf '%-46s %6s MB   %s\n' "peak RSS, windowed 540x960, level 5, 600 frames" "$((peak_kb / 1024))" "<= 120 MB"
