@@ -19,9 +19,10 @@
 # tiptoe_unity(TARGET)
 #   TARGET compiles in batches of TIPTOE_UNITY_BATCH files.
 #
-# Both are off in the fuzz build (clang, another set of flags) and in the browser's build:
-# there every file compiles on its own, which also shows an include a file forgot that the
-# shared header or a batch would hide.
+# Both are off in the fuzz build (clang, another set of flags), where every file compiles on
+# its own and shows an include it forgot that the shared header or a batch would hide (so does
+# any build with -DTIPTOE_PCH=OFF -DTIPTOE_UNITY=OFF). The browser's build has unity batches
+# but no precompiled header (emscripten's clang has flags of its own).
 option(TIPTOE_PCH "Precompile the common headers" ON)
 # An object library's files compile as soon as the headers they include exist, not after the
 # objects of the libraries it names: the game's floors build side by side, not one by one.
@@ -31,6 +32,8 @@ option(TIPTOE_UNITY "Compile each target's files in batches" ON)
 set(TIPTOE_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 if(TIPTOE_FUZZ OR EMSCRIPTEN)
   set(TIPTOE_PCH OFF)
+endif()
+if(TIPTOE_FUZZ)
   set(TIPTOE_UNITY OFF)
 endif()
 
