@@ -368,8 +368,8 @@ void LevelFps(benchmark::State& state) {
 // Every level the resources hold: "Level1 Variant" on, up to the first number missing.
 int LevelCount() {
     int n = 0;
-    while (std::filesystem::exists(std::string(TIPTOE_SOURCE_DIR) + "/assets/Levels/Level" +
-                                   std::to_string(n + 1) + " Variant.json"))
+    const std::filesystem::path levels = std::filesystem::path(TIPTOE_SOURCE_DIR) / "assets/Levels";
+    while (std::filesystem::exists(levels / ("Level" + std::to_string(n + 1) + " Variant.json")))
         ++n;
     return std::max(n, 1);
 }
