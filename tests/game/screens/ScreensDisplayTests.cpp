@@ -38,7 +38,7 @@
 using namespace engine;
 
 namespace {
-constexpr int kMuseumLevel = 31;
+constexpr int kMuseumLevel = 38;
 
 struct ScreensGame {
     Runtime rt{{.assetsDir = std::string(TIPTOE_SOURCE_DIR) + "/assets"}};
