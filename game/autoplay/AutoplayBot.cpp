@@ -182,13 +182,20 @@ bool AutoplayBot::WalkTo(const Vector3& goal, float reach) {
     Vector3 corner = path_.size() == 1 ? goal : path_.front();
     Vector3 d = V2::ToZeroY(corner - at);
     if (!Careless() && TakingCare(at)) return false;
+    // Stuck is no way on over a while, also when pushed to and fro on the spot (by a door
+    // leaf, say), not only standing still.
+    if (V2::Distance2D(at, lastPos_) > 0.3f) {
+        lastPos_ = at;
+        stuckFor_ = 0;
+    } else {
+        stuckFor_ += dt;
+    }
     // Unstick: a wall corner or another object in the way for a while gets a sideways push.
     // It sidesteps for a moment, twice to one side and then twice to the other: a door leaf
     // standing open may be on either.
-    stuckFor_ = V2::Distance2D(at, lastPos_) < 0.3f * dt ? stuckFor_ + dt : 0;
-    lastPos_ = at;
     if (stuckFor_ > 0.6f) {
         stuckFor_ = 0;
+        lastPos_ = at;
         if (style == Style::Straight && roundFor_ <= 0) {
             // Held against a wall: follow the way round it for a while, then straight again.
             roundFor_ = 2.f;

@@ -99,7 +99,7 @@ private:
     float waitFor_ = 0;
     bool tapDown_ = false;
     engine::Vector2 tapAt_{0, 0};
-    engine::Vector3 lastPos_{0, 0, 0};
+    engine::Vector3 lastPos_{0, 0, 0};  // where it was when it last got on
     float stuckFor_ = 0;
     float sidestepFor_ = 0;
     float facingFor_ = 0;  // turning towards an object that the holder does not target
