@@ -220,7 +220,7 @@ bool AutoplayBot::TakingCare(const Vector3& at) {
     const float dt = engine::Time::DeltaTime();
     if (now >= runCheckAt_) {
         runCheckAt_ = now + 0.25;
-        runTo_ = planner_.RunFrom(at);
+        runTo_ = planner_.RunFrom(at, path_.empty() ? at : path_.back());
     }
     if (runTo_) {
         Steer(*runTo_ - at);

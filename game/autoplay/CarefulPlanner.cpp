@@ -175,21 +175,22 @@ bool CarefulPlanner::RoundWay(const Vector3& at, const std::vector<Vector3>& pat
     return !round_.empty();
 }
 
-std::optional<Vector3> CarefulPlanner::RunFrom(const Vector3& at) const {
+std::optional<Vector3> CarefulPlanner::RunFrom(const Vector3& at, const Vector3& goal) const {
     for (CharacterAI* guard : engine::FindObjectsOfType<CharacterAI>()) {
         if (!guard->IsChasing()) continue;
         const Vector3 from = guard->GetTransform()->Position();
         if (Flat(at, from) > 5.f) continue;
         // Out of its sight a chaser soon gives up: best a spot behind something, else far from
-        // it, never past it, and not into another guard's eye.
+        // it, never past it, and not into another guard's eye. Of those, one on the way to the
+        // goal: the bot is the faster, and a chaser that keeps up must not keep it from there.
         std::optional<Vector3> best;
-        float bestScore = Flat(at, from);
+        float bestScore = Flat(at, from) - 0.7f * Flat(at, goal);
         for (const std::vector<Vector3>& way : WaysAround(at)) {
             const Vector3 spot = way.back();
             const Vector3 away = spot - at;
             const Vector3 toGuard = from - at;
             if (away.x * toGuard.x + away.z * toGuard.z > 0) continue;
-            float score = Flat(spot, from);
+            float score = Flat(spot, from) - 0.7f * Flat(spot, goal);
             if (Hidden(from, spot, guard)) score += 3.f;
             if (forecast.Seen(spot, Length(at, way) / 4.f)) score -= 2.f;
             if (score > bestScore) best = NextCorner(at, way), bestScore = score;

@@ -32,8 +32,10 @@ public:
     // second.
     Decision Decide(const engine::Vector3& at, const std::vector<engine::Vector3>& path,
                     float speed, double now, float waited);
-    // A guard that chases the bot and is close: a spot to run to, away from it.
-    std::optional<engine::Vector3> RunFrom(const engine::Vector3& at) const;
+    // A guard that chases the bot and is close: a spot to run to, away from it and towards
+    // `goal` where it can.
+    std::optional<engine::Vector3> RunFrom(const engine::Vector3& at,
+                                           const engine::Vector3& goal) const;
     void Forget();
 
 private:
