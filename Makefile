@@ -4,9 +4,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
-# ccache, where the machine has it, so rebuilds in several checkouts share their objects. With
-# precompiled headers it caches only when told to overlook the header's macros and time stamps
-# (sloppiness): the header itself is part of each object's key.
+# ccache, where the machine has it. With precompiled headers it caches only when told to
+# overlook the header's macros and time stamps (sloppiness), and the header itself is part of
+# each object's key: gcc's .gch differs from one build folder to the next, so objects are
+# reused within a folder (rebuilds, switching branches and back) but not between checkouts.
+# CMAKE_EXTRA="-DTIPTOE_PCH=OFF" trades the header for objects shared between checkouts.
 CCACHE_RUN := env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache
 CCACHE := $(if $(shell command -v ccache),"-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)" "-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)")
 export CCACHE_BASEDIR ?= $(CURDIR)
