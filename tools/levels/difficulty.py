@@ -233,8 +233,13 @@ def main():
                 f"{len(delays)} reaction delays of {delays[0]}–{delays[-1]} s (each with its own seed) "
                 f"from a {' and a '.join(starts)} start, {len(runs)} runs a player, at most "
                 f"{args.frames} frames a run. Remake it after any change to a level or a guard.\n\n")
-        f.write("The careful bot (`--autoplay`) waits out view cones and runs from a chase; its seed "
-                "picks the order of the objects, a way round to one side and how long it waits. The "
+        f.write("The careful bot (`--autoplay`) plays as a player who has watched the room: it watches "
+                "the guards for a while, learns each one's round (a camera's sweep, a watcher's "
+                "schedule, a patrol's beat and its stands) and so knows where every view cone will be "
+                "over the next seconds; it sets off only when the cones stay off its way, else waits "
+                "where none comes, steps aside or goes another way round, and outruns a chase. Its "
+                "seed picks the order of the objects, a way round to one side, how long it watches "
+                "and how long it waits. The "
                 "careless players ignore the guards: the shortest-way bot (`--autoplay careless`) walks "
                 "the navmesh's shortest way, the straight-line player (`--autoplay straight`) holds the "
                 "stick straight at its target and only steps round what blocks it. Careful time is that "
@@ -242,6 +247,8 @@ def main():
         f.write(table(rows))
         f.write(f"\nRank correlation with the level number: careful time {fmt(c['time'])}, careless "
                 f"loss rate {fmt(c['loss'])}; careful time within each chapter: {chapters}.\n")
+        f.write("\n## Faults\n\n")
+        f.write("".join(f"- {fault}\n" for fault in faults) if faults else "None.\n")
     print(table(rows))
     print(f"rank correlation: time {fmt(c['time'])}, loss {fmt(c['loss'])}; chapters: {chapters}")
     for fault in faults:
