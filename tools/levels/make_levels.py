@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the level templates 9-30 from the layouts below, in the format of the hand-made ones.
+"""Writes the level templates made from layouts (tools/levels/layouts.py), in the format of the
+hand-made ones.
 
 Each layout names its room, walls, doors, guards, objects and places in metres (x right, z
 forward, the room centred on the origin). The navmesh is not baked here: run tiptoe-bake on the

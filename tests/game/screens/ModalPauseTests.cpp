@@ -21,9 +21,9 @@ using namespace leveltest;
 
 namespace {
 
-// Level 4 with the player carrying its crate, standing in front of the patroller.
+// Level 7 with the player carrying its crate, standing in front of the patroller.
 struct CaughtCarrying {
-    LevelGame g{4};
+    LevelGame g{7};
     Character* player = g.Player();
     CharacterAI* guard = nullptr;
     HoldableObject* crate = g.LooseObject();
