@@ -143,9 +143,13 @@ def build(number, layout):
         rot = guard[2] if len(guard) > 2 else 0
         options = guard[3] if len(guard) > 3 else {}
         name = f"{kind}{i + 1}"
+        # A guard of its own sight sees nearer or farther than the rest of the level's.
+        own = options.get("view")
+        seen = {"fov.viewRadius": own[0], "fov.viewAngle": own[1]} if own else sight
+        options = {k: v for k, v in options.items() if k != "view"}
         if kind in ("Watcher", "Camera"):
             x, z = points
-            overrides = dict(sight)
+            overrides = dict(seen)
             if "turns" in options:
                 overrides["patrol.splineEvents"] = [{"nodeIndex": 0, "nodeSettings": "@Patrols/" + options["turns"]}]
             children.append(placed("Guards/" + kind, name, x, z, rot, overrides=overrides))
@@ -156,7 +160,7 @@ def build(number, layout):
                                       for k, (px, pz) in enumerate(points)]})
         x, z = points[0]
         children.append(placed("Guards/" + kind, name, x, z, rot,
-                               overrides={"move.pathContainer": "#" + path_id, **sight, **patrol(points, options)}))
+                               overrides={"move.pathContainer": "#" + path_id, **seen, **patrol(points, options)}))
     px, pz = layout["player"]
     children.append(placed("Characters/Player", "Player", px, pz))
     counts = {}
