@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -82,7 +83,9 @@ bool Renderer::InitGl() {
     depth_ = Link(prefix, shaders::kDepthVertex, shaders::kDepthFragment, "Depth");
     particle_ = Link(prefix, shaders::kParticleVertex, shaders::kParticleFragment, "Particle");
     blob_ = Link(prefix, shaders::kBlobVertex, shaders::kBlobFragment, "Blob");
-    if (!outline_ || !depth_ || !particle_ || !blob_) return false;
+    upscale_ = Link(prefix, shaders::kUpscaleVertex, shaders::kUpscaleFragment, "Upscale");
+    if (!outline_ || !depth_ || !particle_ || !blob_ || !upscale_) return false;
+    glGenVertexArrays(1, &upscaleVao_);
 
     white_ = Texture::FromPixels(1, 1, {255, 255, 255, 255});
     defaultMaterial_ = Material::Create("Lit");
@@ -131,7 +134,7 @@ void Renderer::ReleaseGl() {
         if (p) glDeleteProgram(p->id);
         p.reset();
     }
-    for (auto* p : {&unlit_[0], &unlit_[1], &outline_, &depth_, &particle_, &blob_}) {
+    for (auto* p : {&unlit_[0], &unlit_[1], &outline_, &depth_, &particle_, &blob_, &upscale_}) {
         if (*p) glDeleteProgram((*p)->id);
         p->reset();
     }
@@ -150,6 +153,8 @@ void Renderer::ReleaseGl() {
     if (blobIbo_) glDeleteBuffers(1, &blobIbo_);
     blobVao_ = blobVbo_ = blobIbo_ = 0;
     blobCapacity_ = 0;
+    if (upscaleVao_) glDeleteVertexArrays(1, &upscaleVao_);
+    upscaleVao_ = 0;
     ReleaseScaledTarget();
     if (white_) white_->ReleaseGpu();
     white_.reset();
@@ -353,14 +358,18 @@ GLuint Renderer::ScaledTarget(int width, int height) {
     if (scaledFbo_ && width == scaledWidth_ && height == scaledHeight_) return scaledFbo_;
     ReleaseScaledTarget();
     glGenFramebuffers(1, &scaledFbo_);
-    glGenRenderbuffers(1, &scaledColor_);
+    glGenTextures(1, &scaledColor_);
     glGenRenderbuffers(1, &scaledDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, scaledColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, scaledColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaledColor_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               scaledDepth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -378,10 +387,33 @@ GLuint Renderer::ScaledTarget(int width, int height) {
 
 void Renderer::ReleaseScaledTarget() {
     if (scaledFbo_) glDeleteFramebuffers(1, &scaledFbo_);
-    if (scaledColor_) glDeleteRenderbuffers(1, &scaledColor_);
+    if (scaledColor_) glDeleteTextures(1, &scaledColor_);
     if (scaledDepth_) glDeleteRenderbuffers(1, &scaledDepth_);
     scaledFbo_ = scaledColor_ = scaledDepth_ = 0;
     scaledWidth_ = scaledHeight_ = 0;
+}
+
+// One textured triangle over the window rather than a scaled glBlitFramebuffer: a draw is
+// what every GPU and a software rasterizer's threads do fastest, where a stretching blit is a
+// slow path of WebGL over ANGLE (measured in headless chromium: the scene at half size with
+// the blit came out slower than at full size). The raster switches are left as they were.
+void Renderer::UpscaleScene(int width, int height, GLuint fbo) {
+    const GLenum switches[] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST};
+    GLboolean was[std::size(switches)];
+    for (size_t i = 0; i < std::size(switches); ++i) {
+        was[i] = glIsEnabled(switches[i]);
+        glDisable(switches[i]);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    glUseProgram(upscale_->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scaledColor_);
+    glUniform1i(upscale_->mainTex, 0);
+    glBindVertexArray(upscaleVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    for (size_t i = 0; i < std::size(switches); ++i)
+        if (was[i]) glEnable(switches[i]);
 }
 
 void Renderer::BeginFrame() {
@@ -459,13 +491,7 @@ void Renderer::DrawFrame() {
     for (Camera* c : cameras)
         RenderCamera(c, light, scaled ? sceneWidth : width, scaled ? sceneHeight : height,
                      sceneFbo);
-    if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    }
+    if (scaled) UpscaleScene(width, height, fbo);
     stats_.renderScale = scaled ? scale : 1.f;
     glBindVertexArray(0);
     RunOverlays(width, height, fbo);

@@ -161,6 +161,7 @@ private:
     // The offscreen target the scene is drawn into below full scale.
     GLuint ScaledTarget(int width, int height);
     void ReleaseScaledTarget();
+    void UpscaleScene(int width, int height, GLuint fbo);
     void AdaptRenderScale(double frameSeconds);
     void SizeCameras(int width, int height);
     void TakeScreenshots();
@@ -175,7 +176,7 @@ private:
     // only: one light per triangle, not interpolated). Fill rate is what
     // a software renderer runs short of, so no pixel pays for a texture or shadow it lacks.
     std::unique_ptr<Program> lit_[8], unlit_[2];
-    std::unique_ptr<Program> outline_, depth_, particle_, blob_;
+    std::unique_ptr<Program> outline_, depth_, particle_, blob_, upscale_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowTexSize_ = 0;
     glm::mat4 shadowMatrix_{1};
@@ -194,7 +195,8 @@ private:
     std::vector<Screenshot> screenshots_;
     FrameStats stats_;
     int framesSinceSweep_ = 0;
-    GLuint scaledFbo_ = 0, scaledColor_ = 0, scaledDepth_ = 0;
+    GLuint scaledFbo_ = 0, scaledColor_ = 0, scaledDepth_ = 0;  // colour: a texture
+    GLuint upscaleVao_ = 0;  // no attributes: the core profile still wants one bound
     int scaledWidth_ = 0, scaledHeight_ = 0;
     double adaptSeconds_ = 0;
     int adaptFrames_ = 0;

@@ -183,6 +183,26 @@ void main() {
 )";
 
 // Blob shadows: soft dark discs on the ground under shadow casters, one blend per pixel.
+// The scene drawn below full size, stretched over the window: one triangle that covers the
+// screen, made from the vertex index alone (no vertex data), sampling the smaller target.
+inline constexpr const char* kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uMainTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uMainTex, vUv);
+}
+)";
+
 inline constexpr const char* kBlobVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aCorner;
