@@ -97,7 +97,7 @@ test-web: web
 	cd tests/web && node page-cases.mjs --dir ../../$(WEB_DIR) --out ../../$(WEB_DIR)/test-web
 
 bench-web: web
-	cd tests/web && node bench-web.mjs --dir ../../$(WEB_DIR)
+	cd tests/web && node bench-web.mjs --dir ../../$(WEB_DIR) $(BENCH_WEB_ARGS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -3,18 +3,53 @@
 //   - from the page's request to the first frame of level 1 in headless chromium: at most 3 s
 //   - the game's own --stats figures at 390 x 844 CSS px, DPR 3 (the canvas is drawn at the
 //     capped ratio of 2), with the render scale: at least 60 fps
+//   - beside it, the ceiling of this browser on this machine: the frame rate of a page that
+//     only clears a WebGL 2 canvas of the game's size every animation frame
 // A measurement, not a test: it prints the figures and whether each goal is met, and exits 0.
 //
-//   node bench-web.mjs --dir ../../build-web [--runs 3] [--seconds 8]
+//   node bench-web.mjs --dir ../../build-web [--runs 3] [--seconds 8] [--query dpr=1]
+//                      [--flags "--use-gl=egl --disable-gpu-vsync"]
 
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, openPage, parseArgs, point, serve, sleep, waitFor } from './browser.mjs';
 
-const args = parseArgs(process.argv, { dir: '../../build-web', runs: '3', seconds: '8' });
+const args = parseArgs(process.argv, { dir: '../../build-web', runs: '3', seconds: '8', query: '', flags: '' });
+const flags = args.flags.split(' ').filter(Boolean);
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + ' MB';
 const verdict = (ok) => (ok ? 'goal met' : 'GOAL MISSED');
+
+// The frame rate of an empty WebGL 2 page: a canvas of width x height pixels, at the phone's
+// CSS size, cleared every animation frame for four seconds.
+async function clearOnly(browser, width, height) {
+  const { page } = await openPage(browser);
+  await page.setContent('<body style="margin:0"><canvas style="width:100vw;height:100vh;display:block"></canvas></body>');
+  const result = await page.evaluate(async (w, h) => {
+    const canvas = document.querySelector('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const gl = canvas.getContext('webgl2', { antialias: false, alpha: false, depth: true, stencil: true });
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    let frames = 0;
+    let first = 0;
+    let last = 0;
+    await new Promise((done) => {
+      const frame = (t) => {
+        gl.clearColor((frames % 60) / 60, 0.5, 0.5, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT | gl.STENCIL_BUFFER_BIT);
+        if (!first) first = t;
+        last = t;
+        frames++;
+        if (t - first < 4000) requestAnimationFrame(frame); else done();
+      };
+      requestAnimationFrame(frame);
+    });
+    return { fps: (frames - 1) / ((last - first) / 1000), renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown' };
+  }, width, height);
+  await page.close();
+  return result;
+}
 
 // --- Size -----------------------------------------------------------------------------------
 let raw = 0;
@@ -30,7 +65,8 @@ console.log(`size: total        ${mb(raw).padStart(9)}, gzip ${mb(gzipped).padSt
 
 // --- Start and frame rate -------------------------------------------------------------------
 const server = await serve(args.dir);
-const { browser, close } = await launch();
+const { browser, close } = await launch(flags);
+if (flags.length) console.log(`chromium: ${flags.join(' ')}`);
 try {
   const starts = [];
   for (let run = 0; run < Number(args.runs); ++run) {
@@ -50,7 +86,7 @@ try {
 
   // Playing: the joystick held so that the player walks, the game's stats line once a second.
   const { page, lines } = await openPage(browser);
-  await page.goto(server.url + '?stats', { waitUntil: 'load' });
+  await page.goto(server.url + '?stats' + (args.query ? '&' + args.query : ''), { waitUntil: 'load' });
   await waitFor('the level', () => point(page, 'Player'), 60000);
   const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height, devicePixelRatio]);
   await sleep(1000);
@@ -67,7 +103,12 @@ try {
   const medianFps = fps.length ? fps[Math.floor(fps.length / 2)] : 0;
   console.log(`frames: canvas ${size[0]} x ${size[1]} pixels at devicePixelRatio ${size[2]}`);
   for (const l of stats) console.log('frames: ' + l);
-  console.log(`frames: median ${medianFps} fps over ${fps.length} s of walking (goal >= 60 fps: ${verdict(medianFps >= 60)})`);
+  const scales = [...new Set(stats.map((l) => l.match(/render scale ([\d.]+)/)?.[1]).filter(Boolean))];
+  console.log(`frames: median ${medianFps} fps over ${fps.length} s of walking, render scale ${scales.join(', ') || 'not reported'} (goal >= 60 fps: ${verdict(medianFps >= 60)})`);
+  await page.close();
+
+  const ceiling = await clearOnly(browser, size[0], size[1]);
+  console.log(`ceiling: a page that only clears a ${size[0]} x ${size[1]} WebGL 2 canvas: ${ceiling.fps.toFixed(1)} fps (${ceiling.renderer})`);
 } finally {
   await close();
   server.stop();

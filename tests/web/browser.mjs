@@ -51,7 +51,8 @@ export function findChromium() {
   throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
 }
 
-export async function launch() {
+// `extra`: more chromium switches (bench-web.mjs tries GL back ends and frame pacing).
+export async function launch(extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tiptoe-web-'));
   const args = [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
@@ -61,6 +62,7 @@ export async function launch() {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows',
   ];
+  args.push(...extra);
   // Chromium refuses to start as root inside its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
