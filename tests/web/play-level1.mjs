@@ -108,24 +108,31 @@ try {
   await sleep(300);
   await shot(page, '02-joystick.png');
   await page.touchscreen.touchEnd();
+  const crateStart = await point(page, 'Crate');
   const near = await walkTo(page, 'Crate', 32, 'walking to the crate');
   step('the joystick walks the player to the crate', true, `${near.toFixed(0)} px away`);
   const [scrollX, scrollY, zoom] = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
   step('the page neither scrolled nor zoomed under the drags', scrollX === 0 && scrollY === 0 && zoom === 1,
     `scroll ${scrollX},${scrollY}, zoom ${zoom}`);
 
-  // Pick it up: the player lifts the crate, so it moves on the screen.
-  let carried = false;
+  // Pick it up. Lifting the walking finger in front of the crate picks it up as a tap does,
+  // so a tap comes only when that did not. The game answers every pick-up and every
+  // put-down with the same light buzz (16 ms), so an odd count of them is a crate in hand:
+  // quicker to see than the lift itself when the frames come slowly.
+  const holding = () => waitFor('the crate in hand', async () =>
+    (await vibrations(page)).filter((v) => v === 16).length % 2 === 1, 1500).catch(() => false);
+  let carried = await holding();
   for (let attempt = 0; attempt < 4 && !carried; ++attempt) {
-    const before = await point(page, 'Crate');
     await tapWorld(page);
-    await sleep(900);
-    const after = await point(page, 'Crate');
-    carried = before && after && distance(before, after) > 8;
-    if (!carried) await walkTo(page, 'Crate', 28, 'stepping up to the crate again');
+    carried = await holding();
+    if (!carried) {
+      await walkTo(page, 'Crate', 28, 'stepping up to the crate again');
+      carried = await holding();
+    }
   }
   await shot(page, '03-carrying.png');
-  step('a tap picks the crate up', carried);
+  const crateNow = await point(page, 'Crate');
+  step('a tap picks the crate up', carried, `buzzes ${(await vibrations(page)).join(', ')}; the crate ${crateNow ? distance(crateNow, crateStart).toFixed(0) : '?'} px from where it stood`);
   // Web Audio starts at the first touch; the pick-up's sound went to it.
   const sound = await sounds(page);
   step('sounds play through Web Audio', sound.open && sound.played > 0, `device ${sound.open ? 'open' : 'closed'}, ${sound.played} started`);
@@ -135,14 +142,18 @@ try {
   step('the pick-up vibrates the phone', pickedUp.includes(16), `navigator.vibrate(${pickedUp.join('), (')})`);
 
   await walkTo(page, 'CratePlace', 26, 'carrying the crate to its place');
-  await tapWorld(page);
+  // Lifting the finger at the glowing place puts the crate there; a tap only if it did not.
+  const won = () => point(page, 'ClaimButton');
+  const putDown = () => waitFor('the crate put down', async () =>
+    (await vibrations(page)).filter((v) => v === 16).length % 2 === 0, 1500).catch(() => false);
+  if (!(await putDown())) await tapWorld(page);
   step('the crate is carried to its place', true);
-  await waitFor('the win panel', () => point(page, 'ClaimButton'), 20000);
+  await waitFor('the win panel', won, 20000);
   await sleep(1200);  // the panel's entrance
   await shot(page, '04-win-panel.png');
   step('the win panel shows', true);
-  const won = (await vibrations(page)).slice(pickedUp.length);
-  step('the win vibrates the phone', won.includes(105), `then navigator.vibrate(${won.join('), (')})`);
+  const afterPickUp = (await vibrations(page)).slice(pickedUp.length);
+  step('the win vibrates the phone', afterPickUp.includes(105), `then navigator.vibrate(${afterPickUp.join('), (')})`);
 
   await tapButton(page, 'ClaimButton');
   const coinsAfter = await waitFor('the coins to be added',
