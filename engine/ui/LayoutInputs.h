@@ -6,8 +6,8 @@
 // equal lists lay out alike: a canvas whose list is the one its last layout left behind, and
 // whose last layout moved nothing, needs no layout.
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +35,12 @@ private:
     void Add(std::uint32_t w) { words_.push_back(w); }
     void Add(int i) { Add(static_cast<std::uint32_t>(i)); }
     void Add(bool b) { Add(static_cast<std::uint32_t>(b)); }
-    void Add(float f) { Add(std::bit_cast<std::uint32_t>(f)); }
+    void Add(float f) {
+        // The bits of the float, by memcpy: the browser build's C++ library has no bit_cast.
+        std::uint32_t w = 0;
+        std::memcpy(&w, &f, sizeof w);
+        Add(w);
+    }
     void Add(const Vector2& v) { Add(v.x), Add(v.y); }
     void Add(const void* p) {
         const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
