@@ -3,7 +3,7 @@
 # DISPLAY of the test, an Xvfb) are recorded with --record and replayed headless from nothing
 # but the recording, and their --trace-events --trace-frames logs must agree line for line:
 #   1. a scripted run (keys, a joystick drag, a tap, clicks on the shop) that picks up the crate
-#      of level 4 and is caught carrying it;
+#      of level 5 and is caught carrying it;
 #   2. a session played by hand through the X server with xdotool (keys and a mouse drag), in
 #      real time, whose OnWin and OnLoseLife frames the replay must hit exactly.
 #   ReplayMatchesRecording.sh TIPTOE_BINARY WORK_DIR
@@ -33,7 +33,7 @@ cat > "$work/script.json" <<'JSON'
 ]}
 JSON
 mkdir -p "$work/d1"
-"$game" --window 540x960 --frames 700 --dt 0.0166667 --data-dir "$work/d1" --pref LevelIndex=4 \
+"$game" --window 540x960 --frames 700 --dt 0.0166667 --data-dir "$work/d1" --pref LevelIndex=5 \
   --pref TutorialWasShown=1 --input "$work/script.json" --record "$work/scripted.json" \
   --trace-events --trace-frames > "$work/scripted-window.txt" 2> "$work/scripted-err.txt" \
   || fail "the scripted window run failed: $(tail -1 "$work/scripted-err.txt")"
@@ -50,7 +50,7 @@ diff "$work/a.txt" "$work/b.txt" > "$work/scripted.diff" \
 # the joystick. The guard catches the player carrying the crate. The session ends as a closed window
 # would (SDL turns SIGTERM into a quit), and the recording is written then.
 mkdir -p "$work/d2"
-"$game" --window 540x960 --data-dir "$work/d2" --pref LevelIndex=4 \
+"$game" --window 540x960 --data-dir "$work/d2" --pref LevelIndex=5 \
   --pref TutorialWasShown=1 --record "$work/byhand.json" --trace-events --trace-frames \
   > "$work/byhand-window.txt" 2> "$work/byhand-err.txt" &
 pid=$!

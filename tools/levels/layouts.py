@@ -1,5 +1,5 @@
 """The levels of the game: what each one introduces, and the layouts of the others, five
-chapters of ten (levels 1-4, 6, 7, 9 and 10 of the house are made by hand; they stand among
+chapters of ten (levels 1-6, 8 and 9 of the house are made by hand; they stand among
 the others in the order of their difficulty).
 
 A layout: `size` (width along x, depth along z), `chapter`, `player` (x, z), `steps` (the kinds
@@ -30,25 +30,25 @@ LEVELS = {
     1: {"name": "First Delivery", "idea": "pick up, carry, put down on the place"},
     2: {"name": "Two Errands", "idea": "two steps in order round a divider"},
     3: {"name": "Odd One Out", "idea": "places behind blocks and a decoy of another kind"},
-    4: {"name": "Wet Floor", "idea": "a hunter beside a trap and water; a door"},
-    5: {"name": "Back and Forth", "idea": "patrols that stand a while at each end of their beat",
+    4: {"name": "Sharpshooter", "idea": "a shooter with homing bullets"},
+    5: {"name": "Wet Floor", "idea": "a hunter beside a trap and water; a door"},
+    6: {"name": "The Lookout", "idea": "a watcher that looks around in place"},
+    7: {"name": "Back and Forth", "idea": "patrols that stand a while at each end of their beat",
         "chapter": "house", "size": (8, 12), "player": (-3, -5),
         "guards": [("Camera", (3.7, 0.3), -90),
                    ("Patroller", [(-3.3, 1.5), (3.3, 1.5)], 90, {"waits": [0, 1]}),
                    ("Patroller", [(3.3, -1.2), (-3.3, -1.2)], -90, {"waits": [0, 1]}),
                    ("Patroller", [(-3.3, -2.1), (1.5, 0.1)], 65)],
         "steps": ["Ball"], "objects": [("Ball", 2.8, -3.6)], "places": [("Ball", -2.5, 4.2)]},
-    6: {"name": "Sharpshooter", "idea": "a shooter with homing bullets"},
-    7: {"name": "The Night Guard", "idea": "a patroller and its view cone, cut by walls"},
-    8: {"name": "The Study", "idea": "an L-shaped room and a watcher that turns about on a schedule",
+    8: {"name": "The Night Guard", "idea": "a patroller and its view cone, cut by walls"},
+    9: {"name": "Changing of the Guard", "idea": "two patrollers crossing the room"},
+    10: {"name": "The Study", "idea": "an L-shaped room and a watcher that turns about on a schedule",
          "chapter": "house", "size": (9, 12), "player": (2.5, -5),
          "blocks": [(2.6, 3.2, 3.8, 5.6)],
          "guards": [("Camera", (-4.2, 0.4), 90),
                    ("Watcher", (-2.9, 2.5), -120, {"turns": "AboutTurn"}),
                    ("Patroller", [(-4, -2.6), (4, -2.6)], 90)],
          "steps": ["Crate"], "objects": [("Crate", -3.2, 4.4)], "places": [("Crate", 3.2, -3.6)]},
-    9: {"name": "Changing of the Guard", "idea": "two patrollers crossing the room"},
-    10: {"name": "The Lookout", "idea": "a watcher that looks around in place"},
 
     11: {"name": "Security Office", "idea": "a security camera sweeps the yard",
          "chapter": "warehouse", "size": (8, 12), "player": (3, -5),

@@ -17,7 +17,7 @@ using namespace leveltest;
 // cone it aims, fires and the bullet knocks the player down, costing a life.
 TEST(LevelShooter, ShipsWiredAndFiresAtAPlayerCarryingInItsCone) {
     LogCapture log;
-    LevelGame g(6);
+    LevelGame g(4);
     ASSERT_TRUE(g.gc && g.gc->IsLevelLoaded);
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     auto shooters = FindObjectsOfType<Shooter>();

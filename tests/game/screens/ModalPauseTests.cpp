@@ -21,9 +21,9 @@ using namespace leveltest;
 
 namespace {
 
-// Level 7 with the player carrying its crate, standing in front of the patroller.
+// Level 8 with the player carrying its crate, standing in front of the patroller.
 struct CaughtCarrying {
-    LevelGame g{7};
+    LevelGame g{8};
     Character* player = g.Player();
     CharacterAI* guard = nullptr;
     HoldableObject* crate = g.LooseObject();

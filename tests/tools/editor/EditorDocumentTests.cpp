@@ -311,7 +311,7 @@ TEST(EditorDocument, AGroupTurnsAndScalesAboutItsMiddleAsOneStepEach) {
 TEST(EditorDocument, InspectorEditsLandWhereTheFieldLives) {
     engine::Runtime rt({.assetsDir = AssetsDir()});
     EditorSession s(rt);
-    s.Open("Levels/Level7 Variant");
+    s.Open("Levels/Level8 Variant");
     auto component = [&](const std::string& object, auto* typed) {
         using T = std::remove_pointer_t<decltype(typed)>;
         return s.Live().ObjectAt(*FindByName(s.Doc().Root(), object))->template GetComponent<T>();
@@ -356,7 +356,7 @@ TEST(EditorDocument, InspectorEditsLandWhereTheFieldLives) {
 TEST(EditorDocument, AGuardOnAPathFacesAlongItAndItsNodesHaveTheirOwnWaits) {
     engine::Runtime rt({.assetsDir = AssetsDir()});
     EditorSession s(rt);
-    s.Open("Levels/Level7 Variant");
+    s.Open("Levels/Level8 Variant");
     const NodePath guard = *FindByName(s.Doc().Root(), "Patroller");
     auto live = [&] { return s.Live().ObjectAt(guard); };
     auto apply = [&](engine::Component* c, FieldChange change) {
