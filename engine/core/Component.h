@@ -16,6 +16,7 @@
 // reach every awake component. Components do no work in their constructors: templates build
 // copies of them that are never awoken.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ public:
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnTriggerExit(Collider* /*other*/) {}
+    // The layers (bit n = layer n) whose colliders the trigger hooks above react to. A
+    // component that overrides them overrides this too: the physics world tests a trigger
+    // against another collider only when a hook on one side listens to the other's layer.
+    virtual std::uint32_t TriggerLayers() const { return 0; }
     virtual void OnCollisionEnter(const Collision& /*collision*/) {}
     virtual void OnCollisionExit(const Collision& /*collision*/) {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}

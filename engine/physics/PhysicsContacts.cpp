@@ -100,9 +100,33 @@ bool PhysicsWorld::Impl::TestTriggerPair(btBroadphasePair& pair) {
         for (const Leaf& b : second) {
             if (!a.entry || !b.entry || a.entry == b.entry) continue;
             if (a.entry->body && a.entry->body == b.entry->body) continue;
+            if (!AnyoneListens(*a.entry, *b.entry)) continue;
             if (Touch(a, b)) triggerTouches.emplace_back(a.entry, b.entry);
         }
     return true;
+}
+
+// A trigger pair whose hooks would all turn the other side away is never tested: a guard's
+// pick-up sensor listens only for objects, and would otherwise meet every guard nearby.
+// Disabled components count too, so that switching one on finds what is already inside.
+std::uint32_t PhysicsWorld::Impl::Listens(ColliderEntry& e) {
+    if (e.listensStep == syncCount) return e.listens;
+    const Collider& c = *e.collider;
+    std::uint32_t layers = 0;
+    SceneObject* own = c.GetSceneObject();
+    for (auto& comp : own->Components()) layers |= comp->TriggerLayers();
+    if (Rigidbody* rb = c.AttachedRigidbody()) {
+        SceneObject* bodyObject = rb->GetSceneObject();
+        if (bodyObject != own)
+            for (auto& comp : bodyObject->Components()) layers |= comp->TriggerLayers();
+    }
+    e.listens = layers;
+    e.listensStep = syncCount;
+    return layers;
+}
+
+bool PhysicsWorld::Impl::AnyoneListens(ColliderEntry& a, ColliderEntry& b) {
+    return (Listens(a) & LayerBit(b.layer)) || (Listens(b) & LayerBit(a.layer));
 }
 
 // Everything that receives the hooks of collider `c`.

@@ -324,6 +324,7 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
         hasGravity = true;
         world.setGravity(ToBt(g));
     }
+    ++syncCount;
     for (size_t i = 0; i < colliders.size(); ++i) UpdateCollider(*colliders[i]);
     for (auto& b : bodies) UpdateBody(*b, applyForces);
     for (auto& j : joints) UpdateJoint(*j);

@@ -60,6 +60,8 @@ public:
     // Catches up with the scene now (queries do it once per frame by themselves).
     void SyncTransforms();
     // Whether the two colliders touched at the last step (and are both still in the world).
+    // A trigger is only followed against the layers some trigger hook on either side
+    // listens to (Component::TriggerLayers).
     bool IsTouching(const Collider* a, const Collider* b) const;
     // The colliders touching `c` at the last step, in the order they joined the world.
     std::vector<Collider*> Touching(const Collider* c) const;

@@ -34,6 +34,9 @@ public:
     void OnDisable() override;
     void OnTriggerEnter(Collider* other) override;
     void OnTriggerExit(Collider* other) override;
+    std::uint32_t TriggerLayers() const override {
+        return static_cast<std::uint32_t>(detectsOnLayers);
+    }
 
 private:
     struct Detection {

@@ -36,6 +36,7 @@ public:
     void Awake() override;
     void Update() override { Move(); }
     void OnTriggerEnter(engine::Collider* other) override;
+    std::uint32_t TriggerLayers() const override { return ~0u; }
 
     float speed = 5;
     engine::Ref<engine::Rigidbody> rigidbody;

@@ -20,6 +20,7 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
     // Reacts whether or not the component is still enabled, as the engine delivers it.
     void OnTriggerEnter(engine::Collider* other) override;
+    std::uint32_t TriggerLayers() const override { return ~0u; }
 };
 
 }  // namespace game

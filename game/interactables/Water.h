@@ -30,6 +30,7 @@ public:
     // Stops the effect.
     void Awake() override;
     void OnTriggerEnter(engine::Collider* other) override;
+    std::uint32_t TriggerLayers() const override { return ~0u; }
 };
 
 }  // namespace game

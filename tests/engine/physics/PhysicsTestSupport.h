@@ -22,6 +22,7 @@ public:
     std::vector<engine::Collision> collisions;
     void OnTriggerEnter(engine::Collider* other) override { Note("TriggerEnter", other); }
     void OnTriggerExit(engine::Collider* other) override { Note("TriggerExit", other); }
+    std::uint32_t TriggerLayers() const override { return ~0u; }
     void OnCollisionEnter(const engine::Collision& c) override {
         Note("CollisionEnter", c.collider);
         collisions.push_back(c);

@@ -20,6 +20,7 @@ class EnterCounter : public Behaviour {
 public:
     int enters = 0;
     void OnTriggerEnter(Collider*) override { ++enters; }
+    std::uint32_t TriggerLayers() const override { return ~0u; }
 };
 
 SceneObject* MakeBox(const std::string& name, Vector3 position, Vector3 size) {

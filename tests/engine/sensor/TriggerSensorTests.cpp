@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/sensor/FOVCollider.h"
@@ -124,6 +125,78 @@ TEST(TriggerSensor, FiltersLayersAndOptionallyItsOwnHierarchy) {
     EXPECT_EQ(Names(rig.sensor->GetDetected()), (std::vector<std::string>{"Right layer", "Own"}));
     EXPECT_EQ(rig.reports,
               (std::vector<std::string>{"+Right layer", "-Right layer", "+Right layer", "+Own"}));
+}
+
+namespace {
+// Notes the trigger hooks it gets, listening to the layers it is given.
+class LayerListener : public Behaviour {
+public:
+    std::uint32_t layers = ~0u;
+    std::vector<std::string> heard;
+    void OnTriggerEnter(Collider* other) override {
+        heard.push_back("+" + other->GetSceneObject()->GetName());
+    }
+    void OnTriggerExit(Collider* other) override {
+        heard.push_back("-" + other->GetSceneObject()->GetName());
+    }
+    std::uint32_t TriggerLayers() const override { return layers; }
+};
+}  // namespace
+
+// A trigger is followed against another collider only while a hook on one side listens to the
+// other's layer: the sensor still detects what its layers take, whatever else is near, and a
+// hook on the other side (or on a rigid body's object) still hears the sensor's volume.
+TEST(TriggerSensor, PairsAreFollowedWhileAHookOnEitherSideListens) {
+    Runtime rt;
+    SensorRig rig;  // on layer 0
+    rig.sensor->detectsOnLayers = 1 << 11;
+    SceneObject* wanted = MakeThing("Wanted", {1, 0, 0}, 11);
+    SceneObject* deaf = MakeThing("Deaf", {-1, 0, 0}, 9);
+    SceneObject* hearing = MakeThing("Hearing", {0, 0, 1}, 9);
+    auto* all = hearing->AddComponent<LayerListener>();
+    SceneObject* elsewhere = MakeThing("Elsewhere", {0, 0, -1}, 9);
+    auto* otherLayer = elsewhere->AddComponent<LayerListener>();
+    otherLayer->layers = 1 << 3;  // not the sensor's layer
+    // A collider whose body's object listens.
+    SceneObject* carrier = SceneObject::Create("Carrier");
+    carrier->GetTransform()->SetPosition({1, 0, 1});
+    carrier->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* byBody = carrier->AddComponent<LayerListener>();
+    SceneObject* part = SceneObject::Create("Part");
+    part->SetLayer(9);
+    part->AddComponent<SphereCollider>()->radius = 0.25f;
+    part->GetTransform()->SetParent(carrier->GetTransform(), false);
+    Steps(rt);
+    PhysicsWorld& world = rt.Get<PhysicsWorld>();
+    Collider* box = rig.object->GetComponent<BoxCollider>();
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), std::vector<std::string>{"Wanted"});
+    EXPECT_TRUE(world.IsTouching(box, wanted->GetComponent<Collider>()));
+    EXPECT_FALSE(world.IsTouching(box, deaf->GetComponent<Collider>()));
+    EXPECT_FALSE(world.IsTouching(box, elsewhere->GetComponent<Collider>()));
+    EXPECT_EQ(all->heard, std::vector<std::string>{"+Sensor"});
+    EXPECT_TRUE(otherLayer->heard.empty());
+    EXPECT_EQ(byBody->heard, std::vector<std::string>{"+Sensor"});
+
+    // A listener on the sensor's own object hears everything inside; the sensor still takes
+    // only its layers.
+    auto* own = rig.object->AddComponent<LayerListener>();
+    Steps(rt);
+    EXPECT_TRUE(world.IsTouching(box, deaf->GetComponent<Collider>()));
+    EXPECT_EQ(own->heard, (std::vector<std::string>{"+Deaf", "+Elsewhere"}));  // new pairs
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), std::vector<std::string>{"Wanted"});
+
+    // Leaving and coming back is still seen.
+    own->SetEnabled(false);
+    own->layers = 0;
+    wanted->GetTransform()->SetPosition({9, 0, 0});
+    hearing->GetTransform()->SetPosition({0, 0, 9});
+    Steps(rt);
+    EXPECT_TRUE(rig.sensor->GetDetected().empty());
+    EXPECT_EQ(all->heard, (std::vector<std::string>{"+Sensor", "-Sensor"}));
+    wanted->GetTransform()->SetPosition({1, 0, 0});
+    Steps(rt);
+    EXPECT_EQ(Names(rig.sensor->GetDetected()), std::vector<std::string>{"Wanted"});
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Wanted", "-Wanted", "+Wanted"}));
 }
 
 TEST(TriggerSensor, IgnoresTriggersEnteredByItsObjectsSolidColliders) {
