@@ -69,8 +69,8 @@ std::vector<std::uint32_t> LayeredBroadphase::Groups() const {
     return out;
 }
 
-void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb,
-                                      std::uint32_t layerMask) {
+template <class Visit>
+void LayeredBroadphase::EachTree(std::uint32_t layerMask, Visit visit) const {
     int taken = 0;
     bool all = true;
     for (const auto& g : groups_) {
@@ -80,9 +80,35 @@ void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCall
         else
             all = false;
     }
-    if (taken > 1 && all) return Walk(all_.m_root, from, cb);
+    if (taken > 1 && all) return visit(all_.m_root);
     for (const auto& g : groups_)
-        if (g->group & layerMask) Walk(g->tree.m_root, from, cb);
+        if ((g->group & layerMask) && g->tree.m_root) visit(g->tree.m_root);
+}
+
+void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb,
+                                      std::uint32_t layerMask) {
+    EachTree(layerMask, [&](const btDbvtNode* root) { Walk(root, from, cb); });
+}
+
+void LayeredBroadphase::AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax,
+                                       std::uint32_t layerMask,
+                                       std::vector<const btBroadphaseProxy*>& out) {
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    EachTree(layerMask, [&](const btDbvtNode* root) {
+        boxStack_.clear();
+        boxStack_.push_back(root);
+        while (!boxStack_.empty()) {
+            const btDbvtNode* node = boxStack_.back();
+            boxStack_.pop_back();
+            if (!Intersect(node->volume, box)) continue;
+            if (!node->isinternal()) {
+                out.push_back(static_cast<const btBroadphaseProxy*>(node->data));
+                continue;
+            }
+            boxStack_.push_back(node->childs[1]);
+            boxStack_.push_back(node->childs[0]);
+        }
+    });
 }
 
 void LayeredBroadphase::Walk(const btDbvtNode* root, const btVector3& from,

@@ -32,6 +32,10 @@ public:
     // direction and reach, and may lower m_lambda_max, the reach still of interest, as it
     // goes). Objects of a group the mask leaves out are never reached.
     void RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb, std::uint32_t layerMask);
+    // Adds to `out` every object of a group that meets `layerMask` whose box (in its ray tree,
+    // which may be a little larger than Bullet's) overlaps the box from `aabbMin` to `aabbMax`.
+    void AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax, std::uint32_t layerMask,
+                        std::vector<const btBroadphaseProxy*>& out);
 
     // The groups that hold objects, for tests and statistics.
     std::vector<std::uint32_t> Groups() const;
@@ -46,6 +50,9 @@ private:
         btDbvtNode* node;
         btDbvtNode* inAll;  // the same object in all_
     };
+    // Calls visit(root) for the trees that together hold exactly the groups meeting the mask.
+    template <class Visit>
+    void EachTree(std::uint32_t layerMask, Visit visit) const;
     void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
 
     std::vector<std::unique_ptr<GroupTree>> groups_;
@@ -58,6 +65,7 @@ private:
         btScalar enter;  // how far along the ray it enters the node's box
     };
     std::vector<Entry> stack_;
+    std::vector<const btDbvtNode*> boxStack_;
 };
 
 }  // namespace engine

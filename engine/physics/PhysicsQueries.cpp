@@ -10,6 +10,7 @@
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/RayShapes.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereOverlap.h"
 
 namespace engine {
 
@@ -240,6 +241,33 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Adds the colliders of `o` that a ball touches, when all of its pieces are primitives (false
+// otherwise, with nothing added: Bullet's own test handles the object then).
+bool TouchPrimitives(const btCollisionObject* o, const btVector3& centre, float radius,
+                     std::uint32_t layerMask, std::vector<ColliderEntry*>& found) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& pose = o->getWorldTransform();
+    auto add = [&](ColliderEntry* e, const btCollisionShape* s, const btTransform& p) {
+        if (!(LayerBit(e->layer) & layerMask) || !sphereoverlap::Touches(s, p, centre, radius))
+            return;
+        if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+    };
+    if (o->getUserIndex() == kColliderTag) {
+        if (!sphereoverlap::IsPrimitive(shape)) return false;
+        add(static_cast<ColliderEntry*>(o->getUserPointer()), shape, pose);
+        return true;
+    }
+    if (o->getUserIndex() != kBodyTag || !shape->isCompound()) return false;
+    auto* body = static_cast<BodyEntry*>(o->getUserPointer());
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    const int n = std::min(compound->getNumChildShapes(), static_cast<int>(body->members.size()));
+    for (int i = 0; i < n; ++i)
+        if (!sphereoverlap::IsPrimitive(compound->getChildShape(i))) return false;
+    for (int i = 0; i < n; ++i)
+        add(body->members[i], compound->getChildShape(i), pose * compound->getChildTransform(i));
+    return true;
+}
+
 btVector3 SafeDirection(const Vector3& d) {
     Vector3 n = math::Normalized(d);
     return ToBt(n);
@@ -326,9 +354,22 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
-    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCollector cb(&query, static_cast<std::uint32_t>(layerMask), hitTriggers);
-    impl_->world.contactTest(&query, cb);
+    const btVector3 c = ToBt(center);
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
+    const auto mask = static_cast<std::uint32_t>(layerMask);
+    OverlapCollector cb(&query, mask, hitTriggers);
+    // Only the trees of the mask's layers are walked, and the primitives are tested exactly;
+    // a guard's view sphere would otherwise meet every guard around it in Bullet's tree.
+    thread_local std::vector<const btBroadphaseProxy*> near;
+    near.clear();
+    const btVector3 reach(radius, radius, radius);
+    impl_->broadphase.AabbTestLayers(c - reach, c + reach, mask, near);
+    for (const btBroadphaseProxy* proxy : near) {
+        if (!PassesQuery(proxy, mask, hitTriggers)) continue;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!TouchPrimitives(o, c, radius, mask, cb.found))
+            impl_->world.contactPairTest(&query, o, cb);
+    }
     std::sort(cb.found.begin(), cb.found.end(),
               [](ColliderEntry* a, ColliderEntry* b) { return a->seq < b->seq; });
     for (ColliderEntry* e : cb.found) out.push_back(e->collider);

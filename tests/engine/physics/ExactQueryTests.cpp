@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
@@ -163,4 +164,46 @@ TEST(ExactRaycast, InsideStartsAndCompoundParts) {
     ASSERT_EQ(all.size(), 4u);
     EXPECT_NEAR(all[2].distance, 14.5f, 1e-4f);
     EXPECT_EQ(all[3].rigidbody, body->GetComponent<Rigidbody>());
+}
+
+// Random balls through the mixed world: an overlap query finds, of the colliders of its mask,
+// every one that a test of each collider against the ball finds and no other (those within a
+// hair of the ball's surface may go either way: a box's margin rounds its edges), triggers only
+// when asked for.
+TEST(ExactOverlap, FindsWhatATestOfEveryColliderFinds) {
+    Runtime rt;
+    Random random(5);
+    BuildMixedWorld(random);
+    rt.Step(1 / 60.f);
+    std::vector<Collider*> all;
+    for (Collider* c : FindObjectsOfType<Collider>())
+        if (!dynamic_cast<MeshCollider*>(c)) all.push_back(c);
+    ASSERT_EQ(all.size(), 92u);
+    int found = 0, missed = 0;
+    for (int i = 0; i < 1500; ++i) {
+        SCOPED_TRACE("ball " + std::to_string(i));
+        const Vector3 centre{random.RangeFloat(-9.f, 9.f), random.RangeFloat(-1.f, 2.f),
+                             random.RangeFloat(-9.f, 9.f)};
+        const float radius = random.RangeFloat(0.1f, 3.f);
+        const int mask = random.Range(1, 16) << 8;
+        const bool triggers = i % 2 == 0;
+        const std::vector<Collider*> got = Physics::OverlapSphere(centre, radius, mask, triggers);
+        for (Collider* c : all) {
+            const bool wanted =
+                (mask & (1 << c->GetSceneObject()->Layer())) && (triggers || !c->IsTriggerVolume());
+            const float gap = math::Magnitude(centre - c->ClosestPoint(centre));
+            const bool in = std::find(got.begin(), got.end(), c) != got.end();
+            if (!wanted || gap > radius + 0.03f) {
+                EXPECT_FALSE(in) << c->GetSceneObject()->GetName() << " gap " << gap;
+                missed += !wanted && gap < radius;
+            } else if (gap < radius - 0.03f) {
+                EXPECT_TRUE(in) << c->GetSceneObject()->GetName() << " gap " << gap;
+                ++found;
+            }
+        }
+    }
+    // The cases are not empty: many balls find something, and many pass over what their mask
+    // or their trigger setting leaves out.
+    EXPECT_GT(found, 1000);
+    EXPECT_GT(missed, 1000);
 }
