@@ -65,6 +65,32 @@ bool Touch(const Leaf& a, const Leaf& b) {
     return r.distance - a.shape->getMargin() - b.shape->getMargin() <= kTouchDistance;
 }
 
+// The layers of an object's convex pieces and those their trigger hooks listen to, as
+// ConvexLeaves would find them; false when a piece is not convex.
+bool ConvexHookLayers(const btCollisionObject* o, std::uint32_t& layers, std::uint32_t& listens) {
+    layers = listens = 0;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (o->getUserIndex() == kColliderTag) {
+        if (!shape->isConvex()) return false;
+        auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
+        layers = LayerBit(e->layer);
+        listens = e->listens;
+        return true;
+    }
+    if (o->getUserIndex() != kBodyTag) return false;
+    auto* body = static_cast<const BodyEntry*>(o->getUserPointer());
+    if (body->members.empty()) return true;
+    if (!shape->isCompound()) return false;
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    const int n = std::min(compound->getNumChildShapes(), static_cast<int>(body->members.size()));
+    for (int i = 0; i < n; ++i) {
+        if (!compound->getChildShape(i)->isConvex()) return false;
+        layers |= LayerBit(body->members[i]->layer);
+        listens |= body->members[i]->listens;
+    }
+    return true;
+}
+
 bool IsTriggerObject(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
@@ -85,33 +111,43 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
 bool PhysicsWorld::Impl::TestTriggerPair(btBroadphasePair& pair) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    thread_local std::vector<Leaf> first, second;
-    first.clear();
-    second.clear();
-    if (!ConvexLeaves(o0, first) || !ConvexLeaves(o1, second)) return false;
-    if (pair.m_algorithm) {
+    auto dropStale = [&] {
+        if (!pair.m_algorithm) return;
         // Left over from before the pair became a trigger pair: its contact points are stale.
         pair.m_algorithm->~btCollisionAlgorithm();
         dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
         pair.m_algorithm = nullptr;
+    };
+    std::uint32_t layers0, listens0, layers1, listens1;
+    if (ConvexHookLayers(o0, layers0, listens0) && ConvexHookLayers(o1, layers1, listens1) &&
+        !(listens0 & layers1) && !(listens1 & layers0)) {
+        dropStale();
+        return true;
     }
+    thread_local std::vector<Leaf> first, second;
+    first.clear();
+    second.clear();
+    if (!ConvexLeaves(o0, first) || !ConvexLeaves(o1, second)) return false;
+    dropStale();
     if (!dispatcher.needsCollision(o0, o1)) return true;
     for (const Leaf& a : first)
         for (const Leaf& b : second) {
             if (!a.entry || !b.entry || a.entry == b.entry) continue;
             if (a.entry->body && a.entry->body == b.entry->body) continue;
-            if (!AnyoneListens(*a.entry, *b.entry)) continue;
+            if (!(a.entry->listens & LayerBit(b.entry->layer)) &&
+                !(b.entry->listens & LayerBit(a.entry->layer)))
+                continue;  // a body's collider nobody listens to, beside one that is
             if (Touch(a, b)) triggerTouches.emplace_back(a.entry, b.entry);
         }
     return true;
 }
 
 // A trigger pair whose hooks would all turn the other side away is never tested: a guard's
-// pick-up sensor listens only for objects, and would otherwise meet every guard nearby.
-// Disabled components count too, so that switching one on finds what is already inside.
-std::uint32_t PhysicsWorld::Impl::Listens(ColliderEntry& e) {
-    if (e.listensStep == syncCount) return e.listens;
-    const Collider& c = *e.collider;
+// pick-up sensor listens only for objects, and would otherwise meet every guard nearby. (The
+// pair stays in Bullet's cache: dropping it there would change the order in which Bullet
+// solves the other contacts.) Disabled components count too, so that switching one on finds
+// what is already inside.
+std::uint32_t PhysicsWorld::Impl::Listens(const Collider& c) {
     std::uint32_t layers = 0;
     SceneObject* own = c.GetSceneObject();
     for (auto& comp : own->Components()) layers |= comp->TriggerLayers();
@@ -120,13 +156,7 @@ std::uint32_t PhysicsWorld::Impl::Listens(ColliderEntry& e) {
         if (bodyObject != own)
             for (auto& comp : bodyObject->Components()) layers |= comp->TriggerLayers();
     }
-    e.listens = layers;
-    e.listensStep = syncCount;
     return layers;
-}
-
-bool PhysicsWorld::Impl::AnyoneListens(ColliderEntry& a, ColliderEntry& b) {
-    return (Listens(a) & LayerBit(b.layer)) || (Listens(b) & LayerBit(a.layer));
 }
 
 // Everything that receives the hooks of collider `c`.

@@ -248,9 +248,9 @@ bool TouchPrimitives(const btCollisionObject* o, const btVector3& centre, float 
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& pose = o->getWorldTransform();
     auto add = [&](ColliderEntry* e, const btCollisionShape* s, const btTransform& p) {
-        if (!(LayerBit(e->layer) & layerMask) || !sphereoverlap::Touches(s, p, centre, radius))
-            return;
-        if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+        // Each collider is met once: one object holds it, and the trees walked are disjoint.
+        if ((LayerBit(e->layer) & layerMask) && sphereoverlap::Touches(s, p, centre, radius))
+            found.push_back(e);
     };
     if (o->getUserIndex() == kColliderTag) {
         if (!sphereoverlap::IsPrimitive(shape)) return false;

@@ -79,9 +79,11 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
         e.layer = layer;
         e.group = group;
         e.mask = mask;
+        e.listens = Listens(c);
         Attach(e);
         return;
     }
+    e.listens = Listens(c);
     if (e.object) {
         btTransform pose = VolumePose(c);
         if (!SamePose(pose, e.pose)) {
@@ -324,7 +326,6 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
         hasGravity = true;
         world.setGravity(ToBt(g));
     }
-    ++syncCount;
     for (size_t i = 0; i < colliders.size(); ++i) UpdateCollider(*colliders[i]);
     for (auto& b : bodies) UpdateBody(*b, applyForces);
     for (auto& j : joints) UpdateJoint(*j);

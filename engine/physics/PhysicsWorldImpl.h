@@ -78,10 +78,9 @@ struct ColliderEntry {
     bool hasKey = false;
     int layer = 0;
     std::uint32_t group = 0, mask = 0;
-    // The layers its trigger hooks listen to (see Component::TriggerLayers), as of step
-    // `listensStep`.
+    // The layers its trigger hooks listen to (see Component::TriggerLayers), as of the last
+    // sync.
     std::uint32_t listens = 0;
-    std::uint64_t listensStep = 0;
     std::vector<double> key;
     btTransform pose = btTransform::getIdentity();  // world (standalone) or body-local pose
 };
@@ -182,7 +181,6 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> triggerTouches;
     std::uint32_t layerMasks[32];
     std::uint64_t nextSeq = 1;
-    std::uint64_t syncCount = 1;  // entries start at step 0: never current
     int syncedFrame = -1;
     Vector3 gravity{0, 0, 0};
     bool hasGravity = false;
@@ -255,9 +253,8 @@ struct PhysicsWorld::Impl {
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                              const btDispatcherInfo& info);
     bool TestTriggerPair(btBroadphasePair& pair);
-    // Whether a hook on either side of a trigger pair listens to the other side's layer.
-    bool AnyoneListens(ColliderEntry& a, ColliderEntry& b);
-    std::uint32_t Listens(ColliderEntry& e);
+    // The layers the trigger hooks of `c` listen to.
+    static std::uint32_t Listens(const Collider& c);
     // Everything that receives the hooks of collider `c`.
     static std::vector<Ref<Component>> Receivers(const Collider& c);
     static Collision MakeCollision(Collider* self, Collider* other, const Event& ev, bool flip);
