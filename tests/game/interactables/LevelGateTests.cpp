@@ -31,7 +31,7 @@ float ShortOfGoal(const NavMeshWorld& nav, Vector3 from, Vector3 to) {
 // past it while it is shut, and once the places its plate follows are filled it opens and the
 // way leads through.
 TEST(LevelGate, EveryGateOpensAWayOnceItsPlacesAreFilled) {
-    for (int level : {19, 30, 33, 47, 49, 50}) {
+    for (int level : {19, 30, 33, 45, 48, 50}) {
         SCOPED_TRACE("level " + std::to_string(level));
         LevelGame g(level);
         Door* gate = nullptr;
