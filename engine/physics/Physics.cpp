@@ -38,9 +38,10 @@ bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& dir
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, int layerMask,
-                                              bool hitTriggers) {
+                                              bool hitTriggers, bool (*skip)(const Collider&)) {
     PhysicsWorld* w = World();
-    return w ? w->OverlapSphere(center, radius, layerMask, hitTriggers) : std::vector<Collider*>{};
+    return w ? w->OverlapSphere(center, radius, layerMask, hitTriggers, skip)
+             : std::vector<Collider*>{};
 }
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

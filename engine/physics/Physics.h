@@ -52,10 +52,12 @@ public:
     static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                            RaycastHit& hit, float maxDistance = kInfinity,
                            int layerMask = kAllLayers, bool hitTriggers = false);
-    // Colliders that overlap the ball, in the order they joined the world.
+    // Colliders that overlap the ball, in the order they joined the world. Those `skip` turns
+    // down (a rule about the collider alone) are left out before any test of their shape.
     static std::vector<Collider*> OverlapSphere(const Vector3& center, float radius,
                                                 int layerMask = kAllLayers,
-                                                bool hitTriggers = false);
+                                                bool hitTriggers = false,
+                                                bool (*skip)(const Collider&) = nullptr);
 
     // Layer collision matrix (symmetric): ignored pairs neither collide nor trigger.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);

@@ -244,12 +244,14 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 // Adds the colliders of `o` that a ball touches, when all of its pieces are primitives (false
 // otherwise, with nothing added: Bullet's own test handles the object then).
 bool TouchPrimitives(const btCollisionObject* o, const btVector3& centre, float radius,
-                     std::uint32_t layerMask, std::vector<ColliderEntry*>& found) {
+                     std::uint32_t layerMask, bool (*skip)(const Collider&),
+                     std::vector<ColliderEntry*>& found) {
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& pose = o->getWorldTransform();
     auto add = [&](ColliderEntry* e, const btCollisionShape* s, const btTransform& p) {
         // Each collider is met once: one object holds it, and the trees walked are disjoint.
-        if ((LayerBit(e->layer) & layerMask) && sphereoverlap::Touches(s, p, centre, radius))
+        if ((LayerBit(e->layer) & layerMask) && !(skip && skip(*e->collider)) &&
+            sphereoverlap::Touches(s, p, centre, radius))
             found.push_back(e);
     };
     if (o->getUserIndex() == kColliderTag) {
@@ -347,7 +349,8 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
-                                                   int layerMask, bool hitTriggers) {
+                                                   int layerMask, bool hitTriggers,
+                                                   bool (*skip)(const Collider&)) {
     impl_->EnsureSynced();
     std::vector<Collider*> out;
     if (!(radius > 0)) return out;
@@ -367,9 +370,11 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
     for (const btBroadphaseProxy* proxy : near) {
         if (!PassesQuery(proxy, mask, hitTriggers)) continue;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!TouchPrimitives(o, c, radius, mask, cb.found))
+        if (!TouchPrimitives(o, c, radius, mask, skip, cb.found))
             impl_->world.contactPairTest(&query, o, cb);
     }
+    // What Bullet's own test found is turned down afterwards.
+    if (skip) std::erase_if(cb.found, [&](const ColliderEntry* e) { return skip(*e->collider); });
     std::sort(cb.found.begin(), cb.found.end(),
               [](ColliderEntry* a, ColliderEntry* b) { return a->seq < b->seq; });
     for (ColliderEntry* e : cb.found) out.push_back(e->collider);

@@ -50,7 +50,7 @@ public:
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                     float maxDistance, int layerMask, bool hitTriggers);
     std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask,
-                                         bool hitTriggers);
+                                         bool hitTriggers, bool (*skip)(const Collider&) = nullptr);
 
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;

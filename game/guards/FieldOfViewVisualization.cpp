@@ -13,6 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/player/Character.h"
 
 namespace game {
 
@@ -42,6 +43,15 @@ bool OnOneFace(const ViewCastInfo& a, const ViewCastInfo& b) {
     return a.hit && b.hit && a.collider && a.collider == b.collider &&
            glm::dot(a.normal, b.normal) > kParallel &&
            std::abs(glm::dot(b.point - a.point, a.normal)) < kOnPlane;
+}
+
+// A guard's eye is read for the player (the chase looks for the player-controlled character)
+// and for loose objects; the other guards it would meet are turned away by every reader. In a
+// crowded room each search would test, and cast a ray at, nearly every guard: they are left
+// out of the search before any test.
+bool IsFellowGuard(const engine::Collider& c) {
+    const Character* character = c.GetComponent<Character>();
+    return character && character->GetControlType() == Character::ControlType::AI;
 }
 
 }  // namespace
@@ -98,7 +108,7 @@ void FieldOfViewVisualization::FindVisibleTargets() {
     const engine::Vector3 origin = self->Position();
     const engine::Vector3 forward = self->Forward();
     for (engine::Collider* collider :
-         engine::Physics::OverlapSphere(origin, viewRadius, targetMask)) {
+         engine::Physics::OverlapSphere(origin, viewRadius, targetMask, false, IsFellowGuard)) {
         engine::Transform* target = collider->GetTransform();
         const engine::Vector3 toTarget = target->Position() - origin;
         const engine::Vector3 dir = engine::math::Normalized(toTarget);

@@ -99,6 +99,14 @@ TEST_F(PhysicsQueries, OverlapSphereHonoursTheMaskAndTriggers) {
               std::vector<std::string>{"Part"});
     EXPECT_TRUE(Physics::OverlapSphere({0, 0, 2}, 0.3f, Bit(4)).empty());
     EXPECT_TRUE(Physics::OverlapSphere({0, 5, 0}, 1).empty());
+
+    // A skip rule leaves out what it turns down and nothing else, a body's child included.
+    auto notWall = +[](const Collider& c) { return c.GetSceneObject()->GetName() == "Wall"; };
+    auto notPart = +[](const Collider& c) { return c.GetSceneObject()->GetName() == "Part"; };
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 2}, 2.5f, Physics::kAllLayers, true, notWall)),
+              (std::vector<std::string>{"Zone", "Part"}));
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 2}, 2.5f, Physics::kAllLayers, true, notPart)),
+              (std::vector<std::string>{"Zone", "Wall"}));
 }
 
 TEST_F(PhysicsQueries, SphereCastStopsWhereTheBallTouches) {

@@ -19,6 +19,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/guards/FieldOfViewVisualization.h"
+#include "game/player/Character.h"
 
 using namespace engine;
 using namespace game;
@@ -132,6 +133,34 @@ TEST(FieldOfView, SearchSeesTargetsInsideTheSectorOrTheWallInFront) {
         EXPECT_EQ(eye.added, want);
         EXPECT_TRUE(eye.removed.empty());
     }
+}
+
+// Other guards are nobody's concern in a guard's eye: the player and loose objects on the same
+// layers are still seen, in joining order, and a wall that hides only a guard is not reported.
+TEST(FieldOfView, SearchLeavesOtherGuardsOut) {
+    Eye eye;
+    auto character = [](const char* name, const Vector3& at, Character::ControlType type) {
+        SceneObject* o = Ball(name, at, kTargetLayer);
+        o->AddComponent<Character>()->SetControlType(type);
+        return o;
+    };
+    SceneObject* guardAhead = character("Guard", {0, 0, 2}, Character::ControlType::AI);
+    SceneObject* player = character("Player", {1, 0, 3}, Character::ControlType::player);
+    SceneObject* guardHidden = character("Hidden guard", {-2, 0, 3}, Character::ControlType::AI);
+    Wall("Wall before the hidden guard", {-1, 0, 1.5f}, {0.6f, 2, 0.2f});
+    SceneObject* crate = Ball("Crate", {-0.5f, 0, 4}, kTargetLayer);
+    eye.Begin();
+    eye.fov->FindVisibleTargets();
+
+    const std::vector<Transform*> want = {player->GetTransform(), crate->GetTransform()};
+    EXPECT_EQ(eye.Visible(), want);
+    EXPECT_EQ(eye.added, want);
+    // The guards are in the sphere and the sector: only the search leaves them out.
+    const auto inSphere = Physics::OverlapSphere({0, 0, 0}, eye.fov->viewRadius, 1 << kTargetLayer);
+    EXPECT_NE(std::find(inSphere.begin(), inSphere.end(), guardAhead->GetComponent<Collider>()),
+              inSphere.end());
+    EXPECT_NE(std::find(inSphere.begin(), inSphere.end(), guardHidden->GetComponent<Collider>()),
+              inSphere.end());
 }
 
 TEST(FieldOfView, RoutineReportsEachArrivalAndDepartureOnce) {
