@@ -199,15 +199,22 @@ BENCHMARK(FrameOfLevel)
     ->Args({8, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// A played frame of level 5 (two guards, cones on, the player walking) against what one guard's
-// cone would cost cast with Bullet's own ray test: a fan of 91 rays of the guard's view radius
-// over its view angle from its eye, in the same world. The two are timed in turns within one
-// run, so a busy machine slows both alike; "ratio" is frame / fan, against a goal of 0.5.
-void Level5FrameAgainstRayFan(benchmark::State& state) {
-    Game g(5);
+// A played frame of a level with two guards (cones on, the player walking) against what one
+// guard's cone would cost cast with Bullet's own ray test: a fan of 91 rays of the guard's view
+// radius over its view angle from its eye, in the same world. Level 9 is the house's two
+// patrollers crossing the room (the levels 5 and 7 are there for comparison: a hunter, and four
+// patrollers). The two are timed in turns within one run, so a busy machine slows both alike;
+// "ratio" is frame / fan, against a goal of 0.5 for the two-guard level.
+void FrameAgainstRayFan(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const size_t guards = static_cast<size_t>(state.range(1));
+    Game g(level);
     auto eyes = FindObjectsOfType<game::FieldOfViewVisualization>();
-    if (eyes.size() != 2) {
-        state.SkipWithError("level 5 should have two guards' eyes");
+    if (eyes.size() != guards) {
+        state.SkipWithError(("level " + std::to_string(level) + " should have " +
+                             std::to_string(guards) + " guards' eyes, not " +
+                             std::to_string(eyes.size()))
+                                .c_str());
         return;
     }
     const game::FieldOfViewVisualization* eye = eyes.front();
@@ -244,10 +251,15 @@ void Level5FrameAgainstRayFan(benchmark::State& state) {
     state.counters["frameUs"] = frameUs;
     state.counters["fanUs"] = fanUs;
     state.counters["ratio"] = fanUs > 0 ? frameUs / fanUs : 0;
-    state.counters["goalRatio"] = 0.5;
+    if (guards == 2) state.counters["goalRatio"] = 0.5;
     state.counters["fanHits"] = hits / n;
 }
-BENCHMARK(Level5FrameAgainstRayFan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameAgainstRayFan)
+    ->ArgNames({"level", "guards"})
+    ->Args({9, 2})
+    ->Args({5, 1})
+    ->Args({7, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 // The interface's canvases, looked up as every frame does, against a walk over every object of
 // the loaded level asking each component whether it is a canvas (what a lookup without an index
