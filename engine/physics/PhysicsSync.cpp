@@ -54,7 +54,8 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
     bool trigger = c.IsTriggerVolume();
     bool inCompound = body && !trigger && c.CanJoinCompound();
     Vector3 scale = glm::abs(c.GetTransform()->LossyScale());
-    std::vector<double> key;
+    std::vector<double>& key = keyScratch;
+    key.clear();
     c.ShapeKey(key);
     key.insert(key.end(), {scale.x, scale.y, scale.z});
     int layer = c.GetSceneObject()->Layer();
@@ -70,7 +71,7 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
             // The old compound names the old shape until its body is rebuilt.
             if (oldBody && e.shape) oldBody->retired.push_back(std::move(e.shape));
             e.shape = c.BuildShape(scale);
-            e.key = std::move(key);
+            e.key.swap(key);  // the scratch takes the old key, cleared before its next use
             e.hasKey = true;
         }
         e.body = body;

@@ -180,6 +180,9 @@ struct PhysicsWorld::Impl {
     // Trigger pairs found overlapping during this step's collision pass.
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> triggerTouches;
     std::uint32_t layerMasks[32];
+    // The shape key a sync compares with each collider's, kept between colliders so that a
+    // frame of unchanged shapes allocates nothing.
+    std::vector<double> keyScratch;
     std::uint64_t nextSeq = 1;
     int syncedFrame = -1;
     Vector3 gravity{0, 0, 0};

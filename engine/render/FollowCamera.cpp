@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -124,6 +125,38 @@ bool FollowCamera::WidthFits(const Framing& k, const Frame& f, float y) const {
 }
 
 FollowCamera::Frame FollowCamera::RoomFrame(const Framing& k, float y) const {
+    const Camera* camera = ViewCamera();
+    const Vector3 lo = k.room.center, ext = k.room.extents;
+    const std::array<float, 20> inputs = {lo.x,
+                                          lo.y,
+                                          lo.z,
+                                          ext.x,
+                                          ext.y,
+                                          ext.z,
+                                          k.coverTop,
+                                          k.coverBottom,
+                                          y,
+                                          offset.x,
+                                          offset.y,
+                                          offset.z,
+                                          camera ? camera->fieldOfView : -1.f,
+                                          camera ? float(camera->pixelWidth) : -1.f,
+                                          camera ? float(camera->pixelHeight) : -1.f,
+                                          targetRow,
+                                          targetHeight,
+                                          roomMargin,
+                                          maxDistanceScale,
+                                          0.f};
+    // Bit for bit: the same inputs give the same framing.
+    if (memo_.valid && std::memcmp(inputs.data(), memo_.inputs.data(), sizeof inputs) == 0)
+        return memo_.frame;
+    memo_.frame = SearchRoomFrame(k, y);
+    memo_.inputs = inputs;
+    memo_.valid = true;
+    return memo_.frame;
+}
+
+FollowCamera::Frame FollowCamera::SearchRoomFrame(const Framing& k, float y) const {
     const float base = glm::length(offset);
     Frame f = FrameAt(k, base, y);
     if (WidthFits(k, f, y) || base <= 0) return f;

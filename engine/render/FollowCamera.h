@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
@@ -78,10 +80,20 @@ private:
     // The framing of the room at a rig distance, for a target standing at height y.
     Frame FrameAt(const Framing& k, float distance, float y) const;
     bool WidthFits(const Framing& k, const Frame& f, float y) const;
+    // The framing at the least distance that fits the room's width, remembered for the inputs
+    // it was worked out for: a search of some fifty framings, asked every frame on inputs that
+    // rarely change.
     Frame RoomFrame(const Framing& k, float y) const;
+    Frame SearchRoomFrame(const Framing& k, float y) const;
     Vector3 FramedIn(const Framing& k, const Frame& f, const Vector3& targetPosition) const;
     const Camera* ViewCamera() const;
 
+    struct RoomFrameMemo {
+        std::array<float, 20> inputs{};
+        bool valid = false;
+        Frame frame;
+    };
+    mutable RoomFrameMemo memo_;
     Transform* followed_ = nullptr;
     Bounds room_;
     bool hasRoom_ = false;

@@ -1,6 +1,8 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine {
 
@@ -9,8 +11,10 @@ template <class Fn>
 void EachGroupAbove(const SceneObject* object, Fn&& fn) {
     for (const SceneObject* o = object; o; o = o->Parent()) {
         bool stop = false;
-        for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-            if (!g->IsEnabled()) continue;
+        // Asked by every button every frame: the components are walked in place.
+        for (const auto& c : o->Components()) {
+            CanvasGroup* g = ComponentCast<CanvasGroup>(c.get());
+            if (!g || !g->IsEnabled()) continue;
             fn(*g);
             stop = stop || g->ignoreParentGroups;
         }

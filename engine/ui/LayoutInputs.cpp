@@ -1,5 +1,6 @@
 #include "engine/ui/LayoutInputs.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "engine/core/ComponentCast.h"
@@ -80,10 +81,12 @@ void LayoutInputs::AddGroup(const LayoutGroup& group) {
     Add(static_cast<int>(group.childAlignment));
 }
 
+void LayoutInputs::Grow() {
+    words_.resize(std::max<std::size_t>(256, words_.size() * 2));
+}
+
 void LayoutInputs::Read(const SceneObject* root) {
-    const size_t last = words_.size();
-    words_.clear();
-    words_.reserve(last);
+    size_ = 0;
     known_ = true;
     ReadObject(root);
 }

@@ -56,8 +56,11 @@ void AudioSwitchToggle::Flip() {
 void AudioSwitchToggle::Update() {
     const bool on = IsOn();
     if (track) track->color = on ? onColor : offColor;
-    if (knob)
-        knob->SetAnchoredPosition({on ? knobTravel : -knobTravel, knob->AnchoredPosition().y});
+    if (!knob) return;
+    // Written only when it moves: placing a knob syncs its rectangle with its parents'.
+    const engine::Vector2 at = knob->AnchoredPosition();
+    const engine::Vector2 goal{on ? knobTravel : -knobTravel, at.y};
+    if (at != goal) knob->SetAnchoredPosition(goal);
 }
 
 }  // namespace game
