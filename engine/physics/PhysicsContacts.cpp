@@ -95,7 +95,29 @@ bool IsTriggerObject(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
+// A trigger pair in which neither side's hooks listen to the other's layers.
+bool NobodyListens(const btCollisionObject* o0, const btCollisionObject* o1) {
+    std::uint32_t layers0, listens0, layers1, listens1;
+    return ConvexHookLayers(o0, layers0, listens0) && ConvexHookLayers(o1, layers1, listens1) &&
+           !(listens0 & layers1) && !(listens1 & layers0);
+}
+
 }  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto staticSolid = [](const btCollisionObject* o) {
+        int f = o->getCollisionFlags();
+        return (f & btCollisionObject::CF_STATIC_OBJECT) &&
+               !(f & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    };
+    if (staticSolid(o0) && staticSolid(o1)) return false;
+    return !((IsTriggerObject(o0) || IsTriggerObject(o1)) && NobodyListens(o0, o1));
+}
 
 void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                       const btDispatcherInfo& info) {
@@ -118,9 +140,8 @@ bool PhysicsWorld::Impl::TestTriggerPair(btBroadphasePair& pair) {
         dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
         pair.m_algorithm = nullptr;
     };
-    std::uint32_t layers0, listens0, layers1, listens1;
-    if (ConvexHookLayers(o0, layers0, listens0) && ConvexHookLayers(o1, layers1, listens1) &&
-        !(listens0 & layers1) && !(listens1 & layers0)) {
+    // Left from before a side stopped listening; the broadphase turns such pairs down.
+    if (NobodyListens(o0, o1)) {
         dropStale();
         return true;
     }
@@ -142,11 +163,9 @@ bool PhysicsWorld::Impl::TestTriggerPair(btBroadphasePair& pair) {
     return true;
 }
 
-// A trigger pair whose hooks would all turn the other side away is never tested: a guard's
-// pick-up sensor listens only for objects, and would otherwise meet every guard nearby. (The
-// pair stays in Bullet's cache: dropping it there would change the order in which Bullet
-// solves the other contacts.) Disabled components count too, so that switching one on finds
-// what is already inside.
+// A trigger pair whose hooks would all turn the other side away is never made: a guard's
+// pick-up sensor listens only for objects, and would otherwise meet every guard nearby.
+// Disabled components count too, so that switching one on finds what is already inside.
 std::uint32_t PhysicsWorld::Impl::Listens(const Collider& c) {
     std::uint32_t layers = 0;
     SceneObject* own = c.GetSceneObject();

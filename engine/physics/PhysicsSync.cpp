@@ -84,7 +84,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
         Attach(e);
         return;
     }
-    e.listens = Listens(c);
+    const std::uint32_t listens = Listens(c);
+    const bool listensToMore = (listens & ~e.listens) != 0;
+    e.listens = listens;
+    if (listensToMore) RefindPairs(e);
     if (e.object) {
         btTransform pose = VolumePose(c);
         if (!SamePose(pose, e.pose)) {
@@ -93,6 +96,16 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
             world.updateSingleAabb(e.object.get());
         }
     }
+}
+
+void PhysicsWorld::Impl::RefindPairs(ColliderEntry& e) {
+    btCollisionObject* o = e.object                                 ? e.object.get()
+                           : e.inCompound && e.body && e.body->body ? e.body->body.get()
+                                                                    : nullptr;
+    if (!o || !o->getBroadphaseHandle()) return;
+    world.refreshBroadphaseProxy(o);
+    // The new proxy's box lacks the contact margin every other box has.
+    world.updateSingleAabb(o);
 }
 
 void PhysicsWorld::Impl::DropJoints(const btRigidBody* body) {

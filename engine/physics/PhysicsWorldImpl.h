@@ -130,21 +130,12 @@ struct PairState {
 };
 
 // Filters broadphase pairs by the layer masks, and skips pairs of two static solids, which
-// nothing needs (statics stay awake so that moved triggers are seen by static objects).
+// nothing needs (statics stay awake so that moved triggers are seen by static objects), and
+// trigger pairs whose hooks on both sides would turn the other away (see
+// PhysicsWorld::Impl::Listens): a guard's pick-up sensor listens only for objects, and in a
+// crowded room would otherwise pair with every guard and sensor around it.
 struct PairFilter : btOverlapFilterCallback {
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
-            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
-            return false;
-        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-        auto staticSolid = [](const btCollisionObject* o) {
-            int f = o->getCollisionFlags();
-            return (f & btCollisionObject::CF_STATIC_OBJECT) &&
-                   !(f & btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        };
-        return !(staticSolid(o0) && staticSolid(o1));
-    }
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
 // A dispatcher that knows its world, for the near callback that tests trigger pairs.
@@ -225,6 +216,9 @@ struct PhysicsWorld::Impl {
     void Detach(ColliderEntry& e);
     void Attach(ColliderEntry& e);
     void UpdateCollider(ColliderEntry& e);
+    // Finds again the pairs of the object that holds `e`, after its hooks began listening to
+    // more layers (the broadphase turned down pairs nobody listened to).
+    void RefindPairs(ColliderEntry& e);
     // --- bodies ----------------------------------------------------------------------------
     void DropJoints(const btRigidBody* body);
     btTransform MemberPose(const BodyEntry& b, const ColliderEntry& m) const;
