@@ -53,7 +53,8 @@ public:
                            RaycastHit& hit, float maxDistance = kInfinity,
                            int layerMask = kAllLayers, bool hitTriggers = false);
     // Colliders that overlap the ball, in the order they joined the world. Those `skip` turns
-    // down (a rule about the collider alone) are left out before any test of their shape.
+    // down (a rule about the collider alone) are left out before any test of their shape; its
+    // answer for a collider is asked once a frame and kept for the rest of the frame.
     static std::vector<Collider*> OverlapSphere(const Vector3& center, float radius,
                                                 int layerMask = kAllLayers,
                                                 bool hitTriggers = false,

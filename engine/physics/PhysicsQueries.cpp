@@ -241,22 +241,33 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether `skip` turns the collider down; asked once a frame per collider, as many guards'
+// views search the same crowd in one frame.
+bool Skips(ColliderEntry& e, bool (*skip)(const Collider&), int frame) {
+    if (!skip) return false;
+    if (e.skipRule != skip || e.skipFrame != frame) {
+        e.skipRule = skip;
+        e.skipFrame = frame;
+        e.skipped = skip(*e.collider);
+    }
+    return e.skipped;
+}
+
 // Adds the colliders of `o` that a ball touches, when all of its pieces are primitives (false
 // otherwise, with nothing added: Bullet's own test handles the object then).
 bool TouchPrimitives(const btCollisionObject* o, const btVector3& centre, float radius,
-                     std::uint32_t layerMask, bool (*skip)(const Collider&),
+                     std::uint32_t layerMask, bool (*skip)(const Collider&), int frame,
                      std::vector<ColliderEntry*>& found) {
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& pose = o->getWorldTransform();
-    auto add = [&](ColliderEntry* e, const btCollisionShape* s, const btTransform& p) {
-        // Each collider is met once: one object holds it, and the trees walked are disjoint.
-        if ((LayerBit(e->layer) & layerMask) && !(skip && skip(*e->collider)) &&
-            sphereoverlap::Touches(s, p, centre, radius))
-            found.push_back(e);
+    // Each collider is met once: one object holds it, and the trees walked are disjoint.
+    auto wanted = [&](ColliderEntry* e) {
+        return (LayerBit(e->layer) & layerMask) && !Skips(*e, skip, frame);
     };
     if (o->getUserIndex() == kColliderTag) {
         if (!sphereoverlap::IsPrimitive(shape)) return false;
-        add(static_cast<ColliderEntry*>(o->getUserPointer()), shape, pose);
+        auto* e = static_cast<ColliderEntry*>(o->getUserPointer());
+        if (wanted(e) && sphereoverlap::Touches(shape, pose, centre, radius)) found.push_back(e);
         return true;
     }
     if (o->getUserIndex() != kBodyTag || !shape->isCompound()) return false;
@@ -265,8 +276,14 @@ bool TouchPrimitives(const btCollisionObject* o, const btVector3& centre, float 
     const int n = std::min(compound->getNumChildShapes(), static_cast<int>(body->members.size()));
     for (int i = 0; i < n; ++i)
         if (!sphereoverlap::IsPrimitive(compound->getChildShape(i))) return false;
-    for (int i = 0; i < n; ++i)
-        add(body->members[i], compound->getChildShape(i), pose * compound->getChildTransform(i));
+    for (int i = 0; i < n; ++i) {
+        ColliderEntry* e = body->members[i];
+        // A piece's pose is worked out only for a collider the query wants.
+        if (wanted(e) &&
+            sphereoverlap::Touches(compound->getChildShape(i),
+                                   pose * compound->getChildTransform(i), centre, radius))
+            found.push_back(e);
+    }
     return true;
 }
 
@@ -367,14 +384,15 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
     near.clear();
     const btVector3 reach(radius, radius, radius);
     impl_->broadphase.AabbTestLayers(c - reach, c + reach, mask, near);
+    const int frame = impl_->runtime.GetTime().frameCount;
     for (const btBroadphaseProxy* proxy : near) {
         if (!PassesQuery(proxy, mask, hitTriggers)) continue;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!TouchPrimitives(o, c, radius, mask, skip, cb.found))
+        if (!TouchPrimitives(o, c, radius, mask, skip, frame, cb.found))
             impl_->world.contactPairTest(&query, o, cb);
     }
     // What Bullet's own test found is turned down afterwards.
-    if (skip) std::erase_if(cb.found, [&](const ColliderEntry* e) { return skip(*e->collider); });
+    if (skip) std::erase_if(cb.found, [&](ColliderEntry* e) { return Skips(*e, skip, frame); });
     std::sort(cb.found.begin(), cb.found.end(),
               [](ColliderEntry* a, ColliderEntry* b) { return a->seq < b->seq; });
     for (ColliderEntry* e : cb.found) out.push_back(e->collider);

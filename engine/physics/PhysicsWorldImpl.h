@@ -81,6 +81,10 @@ struct ColliderEntry {
     // The layers its trigger hooks listen to (see Component::TriggerLayers), as of the last
     // sync.
     std::uint32_t listens = 0;
+    // The last answer of an overlap query's skip rule, and the rule and frame it was for.
+    bool (*skipRule)(const Collider&) = nullptr;
+    int skipFrame = -1;
+    bool skipped = false;
     std::vector<double> key;
     btTransform pose = btTransform::getIdentity();  // world (standalone) or body-local pose
 };

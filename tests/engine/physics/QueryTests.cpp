@@ -109,6 +109,33 @@ TEST_F(PhysicsQueries, OverlapSphereHonoursTheMaskAndTriggers) {
               (std::vector<std::string>{"Zone", "Wall"}));
 }
 
+// A skip rule is asked once a frame per collider: a second query in the frame keeps its
+// answers, the next frame asks again and sees what has changed.
+TEST_F(PhysicsQueries, OverlapSphereAsksItsSkipRuleOnceAFrame) {
+    static int asked;
+    static std::string skipped;
+    asked = 0;
+    skipped = "Wall";
+    auto rule = +[](const Collider& c) {
+        ++asked;
+        return c.GetSceneObject()->GetName() == skipped;
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto* c : Physics::OverlapSphere({0, 0, 2}, 2.5f, Physics::kAllLayers, true, rule))
+            out.push_back(c->GetSceneObject()->GetName());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zone", "Part"}));
+    EXPECT_EQ(asked, 3);
+    skipped = "Part";
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zone", "Part"}));
+    EXPECT_EQ(asked, 3);
+    rt.Step(1 / 60.f);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zone", "Wall"}));
+    EXPECT_EQ(asked, 6);
+}
+
 TEST_F(PhysicsQueries, SphereCastStopsWhereTheBallTouches) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.25f, {0, 0, 1}, hit, 10, Bit(4)));
