@@ -35,9 +35,9 @@ std::string FailureReason() {
 }  // namespace
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height,
-                                             std::vector<std::uint8_t> rgba) {
+                                             std::vector<std::uint8_t> pixels, Format format) {
     auto t = std::make_shared<Texture>();
-    t->SetPixels(width, height, std::move(rgba));
+    t->SetPixels(width, height, std::move(pixels), format);
     return t;
 }
 
@@ -45,15 +45,23 @@ Texture::~Texture() {
     if (handle_) ReleaseGpu();
 }
 
-void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
-    if (width < 0 || height < 0 || rgba.size() != static_cast<size_t>(width) * height * 4)
+void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> pixels, Format format) {
+    if (width < 0 || height < 0 ||
+        pixels.size() != static_cast<size_t>(width) * height * BytesPerPixel(format))
         throw std::invalid_argument(
-            "Texture::SetPixels: pixels must hold width * height * 4 bytes");
+            "Texture::SetPixels: pixels must hold width * height * bytes per pixel");
     width_ = width;
     height_ = height;
-    pixels_ = std::move(rgba);
+    format_ = format;
+    pixels_ = std::move(pixels);
     encoded_ = {};
     ++version_;
+}
+
+std::vector<std::uint8_t>& Texture::EditPixels() {
+    Decode();
+    ++version_;
+    return pixels_;
 }
 
 const std::vector<std::uint8_t>& Texture::Pixels() const {
@@ -83,7 +91,9 @@ void Texture::Decode() const {
 Color Texture::GetPixel(int x, int y) const {
     Decode();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
-    const std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    const size_t at = static_cast<size_t>(y) * width_ + x;
+    if (format_ == Format::Coverage8) return {1, 1, 1, pixels_[at] / 255.f};
+    const std::uint8_t* p = &pixels_[at * 4];
     return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 
@@ -100,8 +110,12 @@ GLuint Texture::Handle() {
     const bool upload = uploadedVersion_ != version_;
     if (upload) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels_.data());
+        if (format_ == Format::Coverage8)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         pixels_.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels_.data());
         uploadedVersion_ = version_;
     }
     if (upload || uploadedFilter_ != filter || uploadedWrap_ != wrap) {

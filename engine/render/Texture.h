@@ -15,9 +15,10 @@
 
 namespace engine {
 
-// An RGBA8 image: pixels on the CPU (row 0 is the top of the image), and a GL texture made
-// from them on first use while a window's context is current. Loaded from PNG files
-// ("Textures/Wood" reads assets/Textures/Wood.png) or made from pixels in code.
+// An image: pixels on the CPU (row 0 is the top of the image), and a GL texture made from them
+// on first use while a window's context is current. Loaded from PNG files ("Textures/Wood"
+// reads assets/Textures/Wood.png) or made from pixels in code. Most images are RGBA8; a glyph
+// atlas is Coverage8, one byte per pixel, drawn as white with that coverage as its alpha.
 //
 // A PNG's size and chunk layout are checked when it loads; its pixels are decoded on first
 // use (a pixel read or the GL upload). Most pictures of the interface are not on screen when
@@ -28,9 +29,11 @@ class Texture : public Asset, public GpuResource {
 public:
     enum class Filter { Point, Bilinear };
     enum class Wrap { Clamp, Repeat };
+    enum class Format { Rgba8, Coverage8 };
 
     static std::shared_ptr<Texture> FromPixels(int width, int height,
-                                               std::vector<std::uint8_t> rgba);
+                                               std::vector<std::uint8_t> pixels,
+                                               Format format = Format::Rgba8);
     // Reads a PNG file and checks its header and chunks; throws AssetError naming the file on
     // a bad or oversized image. The pixels are decoded on first use.
     static std::shared_ptr<Texture> LoadPng(const std::string& file);
@@ -38,11 +41,19 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    Format PixelFormat() const { return format_; }
+    static int BytesPerPixel(Format format) { return format == Format::Coverage8 ? 1 : 4; }
+    // Width * height pixels of BytesPerPixel(PixelFormat()) bytes each.
     const std::vector<std::uint8_t>& Pixels() const;
     // Whether the pixels are in memory (a loaded PNG stays compressed until first use).
     bool IsDecoded() const { return encoded_.empty(); }
-    // Replaces the pixels (width * height * 4 bytes); the GPU copy follows on next use.
-    void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
+    // Replaces the pixels (width * height * BytesPerPixel(format) bytes); the GPU copy follows
+    // on next use.
+    void SetPixels(int width, int height, std::vector<std::uint8_t> pixels,
+                   Format format = Format::Rgba8);
+    // The pixels to change in place; the GPU copy follows on next use.
+    std::vector<std::uint8_t>& EditPixels();
+    // A Coverage8 pixel reads as white with the coverage as alpha, as it is drawn.
     Color GetPixel(int x, int y) const;
 
     Filter filter = Filter::Bilinear;
@@ -61,6 +72,7 @@ private:
     void Decode() const;
 
     mutable int width_ = 0, height_ = 0;
+    Format format_ = Format::Rgba8;
     mutable std::vector<std::uint8_t> pixels_;
     mutable std::vector<std::uint8_t> encoded_;
     std::string file_;

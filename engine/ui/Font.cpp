@@ -57,13 +57,6 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
 
 // --- atlas -----------------------------------------------------------------------------------
 
-namespace {
-// Transparent white: the glyph's coverage goes into alpha, the colour comes from the text.
-void ClearToTransparentWhite(std::vector<std::uint8_t>& pixels) {
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
-}
-}  // namespace
-
 int FontAtlas::InitialSize(int pixelSize) {
     // Eight rows of eight glyph cells: about a hundred characters of average width.
     int side = 64;
@@ -75,22 +68,20 @@ FontAtlas::FontAtlas(Font& font, int pixelSize)
     : font_(font),
       pixelSize_(pixelSize),
       size_(InitialSize(pixelSize)),
-      pixels_(static_cast<size_t>(size_) * size_ * 4, 0) {
-    ClearToTransparentWhite(pixels_);
-}
+      texture_(Texture::FromPixels(size_, size_,
+                                   std::vector<std::uint8_t>(static_cast<size_t>(size_) * size_),
+                                   Texture::Format::Coverage8)) {}
 
 bool FontAtlas::Grow() {
     if (size_ >= kMaxSize) return false;
     const int side = size_ * 2;
-    std::vector<std::uint8_t> grown(static_cast<size_t>(side) * side * 4, 0);
-    ClearToTransparentWhite(grown);
-    const size_t row = static_cast<size_t>(size_) * 4;
-    for (int y = 0; y < size_; ++y)
-        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y * row), row,
-                    grown.begin() + static_cast<std::ptrdiff_t>(y * 2 * row));
-    pixels_ = std::move(grown);
+    std::vector<std::uint8_t> grown(static_cast<size_t>(side) * side, 0);
+    const std::vector<std::uint8_t>& pixels = texture_->Pixels();
+    const auto row = static_cast<std::ptrdiff_t>(size_);
+    for (std::ptrdiff_t y = 0; y < size_; ++y)
+        std::copy_n(pixels.begin() + y * row, row, grown.begin() + y * 2 * row);
+    texture_->SetPixels(side, side, std::move(grown), Texture::Format::Coverage8);
     size_ = side;
-    dirty_ = true;
     ++growths_;
     return true;
 }
@@ -123,28 +114,17 @@ const GlyphInfo& FontAtlas::Glyph(std::uint32_t cp) {
         full_ = true;
         return g;
     }
-    std::vector<unsigned char> bitmap(static_cast<size_t>(w) * h);
-    stbtt_MakeCodepointBitmap(&face.info, bitmap.data(), w, h, w, scale, scale,
-                              static_cast<int>(cp));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels_[(static_cast<size_t>(penY_ + y) * size_ + penX_ + x) * 4 + 3] =
-                bitmap[static_cast<size_t>(y) * w + x];
+    // Drawn straight into the atlas: its rows are the bitmap's stride.
+    std::vector<std::uint8_t>& pixels = texture_->EditPixels();
+    stbtt_MakeCodepointBitmap(&face.info, &pixels[static_cast<size_t>(penY_) * size_ + penX_], w, h,
+                              size_, scale, scale, static_cast<int>(cp));
     g.x = penX_, g.y = penY_, g.width = w, g.height = h, g.valid = true;
     penX_ += w + 1;
     rowHeight_ = std::max(rowHeight_, h);
-    dirty_ = true;
     return g;
 }
 
 const std::shared_ptr<Texture>& FontAtlas::GetTexture() {
-    if (!texture_) {
-        texture_ = Texture::FromPixels(size_, size_, pixels_);
-        dirty_ = false;
-    } else if (dirty_) {
-        texture_->SetPixels(size_, size_, pixels_);
-        dirty_ = false;
-    }
     return texture_;
 }
 

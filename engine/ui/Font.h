@@ -1,11 +1,11 @@
 #pragma once
 
 // A TrueType font for interface text, with glyph atlases made on demand: one atlas per pixel
-// size, filled as new characters are first drawn. An atlas starts about as large as a few
-// hundred glyphs of its size need and doubles its side when it fills (up to kMaxSize), so a
-// screen with a dozen text sizes neither clears nor uploads megabytes of empty atlas.
-// "Fonts/Name" loads assets/Fonts/Name.ttf (or .otf); Default() is DejaVu Sans from the
-// system's fonts.
+// size, filled as new characters are first drawn, one byte of coverage per atlas pixel. An atlas
+// starts about as large as a few hundred glyphs of its size need and doubles its side when it fills
+// (up to kMaxSize), so a screen with a dozen text sizes neither clears nor uploads megabytes of
+// empty atlas. "Fonts/Name" loads assets/Fonts/Name.ttf (or .otf); Default() is DejaVu Sans from
+// the system's fonts.
 //
 // Characters a font lacks come from the fallback font, Fonts/Fallback.otf under the resources
 // root when it exists (the build makes it: the Japanese glyphs of the shipped text tables, cut
@@ -61,11 +61,12 @@ private:
     int pixelSize_;
     int size_;
     static inline unsigned growths_ = 0;
-    std::vector<std::uint8_t> pixels_;
     std::unordered_map<std::uint32_t, GlyphInfo> glyphs_;
+    // The glyphs' coverage, one byte a pixel, kept in the texture alone: the atlas has no copy
+    // of its own.
     std::shared_ptr<Texture> texture_;
     int penX_ = 1, penY_ = 1, rowHeight_ = 0;
-    bool dirty_ = true, full_ = false;
+    bool full_ = false;
 };
 
 class Font : public Asset {

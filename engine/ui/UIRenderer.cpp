@@ -32,6 +32,17 @@ void main() {
     fragColor = texture(uTex, vUv) * vColor;
 }
 )";
+// A glyph atlas holds one channel of coverage: the text's colour with that coverage as alpha,
+// as an RGBA atlas of transparent white would draw it.
+const char* kCoverageFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
+}
+)";
 // Untextured quads (panels, dimmers, strips) are plain colour: no texture read per pixel,
 // which a software renderer pays for on every pixel of a full-screen dimmer.
 const char* kFlatFragment = R"(
@@ -51,12 +62,13 @@ UIRenderer::~UIRenderer() {
 
 void UIRenderer::ReleaseGpu() {
     if (program_) glDeleteProgram(program_);
+    if (coverage_) glDeleteProgram(coverage_);
     if (flat_) glDeleteProgram(flat_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (white_) glDeleteTextures(1, &white_);
-    program_ = flat_ = vao_ = vbo_ = ibo_ = white_ = 0;
+    program_ = coverage_ = flat_ = vao_ = vbo_ = ibo_ = white_ = 0;
 }
 
 bool UIRenderer::Init() {
@@ -65,14 +77,17 @@ bool UIRenderer::Init() {
     std::string prefix =
         gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
     program_ = BuildProgram(prefix + kVertex, prefix + kFragment, "UI shader");
+    coverage_ = BuildProgram(prefix + kVertex, prefix + kCoverageFragment, "UI text shader");
     flat_ = BuildProgram(prefix + kVertex, prefix + kFlatFragment, "UI flat shader");
-    if (!program_ || !flat_) {
+    if (!program_ || !coverage_ || !flat_) {
         failed_ = true;
         return false;
     }
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     flatScreenLoc_ = glGetUniformLocation(flat_, "uScreen");
     texLoc_ = glGetUniformLocation(program_, "uTex");
+    coverageScreenLoc_ = glGetUniformLocation(coverage_, "uScreen");
+    coverageTexLoc_ = glGetUniformLocation(coverage_, "uTex");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -103,6 +118,9 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     if (list.batches.empty() || width <= 0 || height <= 0 || !Init()) return;
     glUseProgram(flat_);
     glUniform2f(flatScreenLoc_, static_cast<float>(width), static_cast<float>(height));
+    glUseProgram(coverage_);
+    glUniform2f(coverageScreenLoc_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(coverageTexLoc_, 0);
     glUseProgram(program_);
     glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(texLoc_, 0);
@@ -124,11 +142,15 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const UIBatch& b : list.batches) {
         GLuint tex = white_;
+        GLuint program = flat_;
         if (b.texture) {
             GLuint h = const_cast<Texture*>(b.texture)->Handle();
-            if (h) tex = h;
+            if (h) {
+                tex = h;
+                program =
+                    b.texture->PixelFormat() == Texture::Format::Coverage8 ? coverage_ : program_;
+            }
         }
-        const GLuint program = tex == white_ ? flat_ : program_;
         if (program != current) glUseProgram(current = program);
         glBindTexture(GL_TEXTURE_2D, tex);
         if (b.clip) {

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Coverage(FontAtlas& atlas, const GlyphInfo& g) {
     std::vector<std::uint8_t> out;
     for (int y = g.y; y < g.y + g.height; ++y)
         for (int x = g.x; x < g.x + g.width; ++x)
-            out.push_back(px[(static_cast<size_t>(y) * atlas.Size() + x) * 4 + 3]);
+            out.push_back(px[static_cast<size_t>(y) * atlas.Size() + x]);
     return out;
 }
 

@@ -36,6 +36,19 @@ Image* AddImage(RectTransform* r, Color c) {
     return img;
 }
 
+// The next frame as a PNG beside the test binary, read back; none when it was not written.
+std::shared_ptr<Texture> ShootNextFrame(Runtime& rt, const std::string& name) {
+    const auto dir = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string path = (dir / name).string();
+    std::filesystem::remove(path);
+    bool ok = false;
+    rt.Get<Renderer>().RequestScreenshot(path, rt.GetTime().frameCount + 1,
+                                         [&](bool success) { ok = success; });
+    rt.Step(1 / 60.f);
+    rt.Step(1 / 60.f);
+    return ok ? Texture::LoadPng(path) : nullptr;
+}
+
 }  // namespace
 
 TEST(UIScreenDisplay, ScreenshotOfATestScreen) {
@@ -112,16 +125,7 @@ TEST(UIScreenDisplay, ScreenshotOfATestScreen) {
     ui.PointerMove(0, thumb + Vector2{35, 25});
     EXPECT_GT(stick->Horizontal(), 0.5f);
 
-    const auto dir = std::filesystem::canonical("/proc/self/exe").parent_path();
-    const std::string path = (dir / "ui_test_screen.png").string();
-    std::filesystem::remove(path);
-    bool ok = false;
-    renderer.RequestScreenshot(path, rt.GetTime().frameCount + 1,
-                               [&](bool success) { ok = success; });
-    rt.Step(1 / 60.f);
-    rt.Step(1 / 60.f);
-    ASSERT_TRUE(ok);
-    auto shot = Texture::LoadPng(path);
+    auto shot = ShootNextFrame(rt, "ui_test_screen.png");
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->Width(), 540);
     auto at = [&](Vector2 p) {  // screen pixel, origin bottom-left
@@ -160,4 +164,42 @@ TEST(UIScreenDisplay, ScreenshotOfATestScreen) {
                      palette[0]));
     Rgb base = at(thumb + Vector2{-45, -45});
     EXPECT_GT(base.r + base.g + base.b, background.r + background.g + background.b + 30);
+}
+
+// A glyph atlas holds one byte of coverage a pixel; drawn, it is its graphic's colour with that
+// coverage as alpha, as an RGBA image of transparent white would be.
+TEST(UIScreenDisplay, ACoverageImageDrawsItsColourWithTheCoverageAsAlpha) {
+    Runtime rt;
+    Renderer& renderer = rt.Get<Renderer>();
+    if (!renderer.OpenWindow({540, 960, true, "Tiptoe UI test"})) GTEST_SKIP() << "no display";
+    const Color background{0, 0, 0, 1};
+    SceneObject::Create("Camera")->AddComponent<Camera>()->backgroundColor = background;
+    Canvas* canvas = MakeCanvas(rt, 540, 960);
+    // Left half full coverage, right half half coverage, at 540 x 960 canvas units.
+    std::vector<std::uint8_t> coverage{255, 255, 128, 128, 255, 255, 128, 128};
+    auto atlas = Texture::FromPixels(4, 2, coverage, Texture::Format::Coverage8);
+    atlas->filter = Texture::Filter::Point;
+    EXPECT_EQ(atlas->GetPixel(2, 1), (Color{1, 1, 1, 128 / 255.f}));
+    const Color ink{0.2f, 0.6f, 1, 1};
+    RectTransform* rect = MakeRect("Glyphs", T(canvas), {400, 200});
+    Image* img = AddImage(rect, ink);
+    img->sprite = Sprite::Create(atlas, {0, 0, 4, 2});
+
+    rt.Step(1 / 60.f);
+    auto shot = ShootNextFrame(rt, "ui_coverage_screen.png");
+    ASSERT_TRUE(shot);
+    auto at = [&](float x, float y) {  // screen pixel, origin bottom-left
+        return shot->GetPixel(static_cast<int>(x), 960 - 1 - static_cast<int>(y));
+    };
+    auto expectNear = [](Color got, Color want) {
+        EXPECT_NEAR(got.r, want.r, 2 / 255.f);
+        EXPECT_NEAR(got.g, want.g, 2 / 255.f);
+        EXPECT_NEAR(got.b, want.b, 2 / 255.f);
+    };
+    const Rect r = rect->ScreenRect();
+    expectNear(at(r.x + r.width * 0.25f, r.Center().y), ink);
+    const float half = 128 / 255.f;
+    expectNear(at(r.x + r.width * 0.75f, r.Center().y),
+               {ink.r * half, ink.g * half, ink.b * half, 1});
+    expectNear(at(20, 20), background);
 }
