@@ -69,7 +69,9 @@ void Renderer::CloseWindow() {
 
 bool Renderer::InitGl() {
     const char* prefix = window_->ShaderPrefix();
+    // The variants that receive a shadow map wait for the first frame that has one.
     for (int v = 0; v < 8; ++v) {
+        if (v & 2) continue;
         lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
         if (!lit_[v]) return false;
         lit_[v]->lit = true;
@@ -80,11 +82,10 @@ bool Renderer::InitGl() {
         unlit_[v]->doubleSided = true;
     }
     outline_ = Link(prefix, shaders::kOutlineVertex, shaders::kOutlineFragment, "Outline");
-    depth_ = Link(prefix, shaders::kDepthVertex, shaders::kDepthFragment, "Depth");
     particle_ = Link(prefix, shaders::kParticleVertex, shaders::kParticleFragment, "Particle");
     blob_ = Link(prefix, shaders::kBlobVertex, shaders::kBlobFragment, "Blob");
     upscale_ = Link(prefix, shaders::kUpscaleVertex, shaders::kUpscaleFragment, "Upscale");
-    if (!outline_ || !depth_ || !particle_ || !blob_ || !upscale_) return false;
+    if (!outline_ || !particle_ || !blob_ || !upscale_) return false;
     glGenVertexArrays(1, &upscaleVao_);
 
     white_ = Texture::FromPixels(1, 1, {255, 255, 255, 255});
@@ -92,6 +93,32 @@ bool Renderer::InitGl() {
     defaultMaterial_->SetName("Default");
     defaultMaterial_->SetColor("_Color", {0.8f, 0.8f, 0.8f, 1});
 
+    shadowMapFailed_ = false;
+    glGenBuffers(1, &instanceVbo_);
+    glGenVertexArrays(1, &blobVao_);
+    glGenBuffers(1, &blobVbo_);
+    glGenBuffers(1, &blobIbo_);
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glGenBuffers(1, &particleIbo_);
+    glReady_ = true;
+    return true;
+}
+
+bool Renderer::EnsureShadowMap() {
+    // Made on the first frame that draws a shadow map: a game that keeps to blob shadows never
+    // pays for the depth texture (4 MB at 1024 x 1024) or the shaders that read it.
+    if (shadowFbo_) return true;
+    if (shadowMapFailed_) return false;
+    shadowMapFailed_ = true;  // until everything below is made
+    const char* prefix = window_->ShaderPrefix();
+    depth_ = Link(prefix, shaders::kDepthVertex, shaders::kDepthFragment, "Depth");
+    if (!depth_) return false;
+    for (int v : {2, 3, 6, 7}) {
+        lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
+        if (!lit_[v]) return false;
+        lit_[v]->lit = true;
+    }
     shadowTexSize_ = std::clamp(shadowMapSize, 64, 4096);
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -112,18 +139,11 @@ bool Renderer::InitGl() {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Error("Renderer: shadow map framebuffer is incomplete; shadows are off");
         glDeleteFramebuffers(1, &shadowFbo_);
-        shadowFbo_ = 0;
+        glDeleteTextures(1, &shadowTex_);
+        shadowFbo_ = shadowTex_ = 0;
+        return false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
-    glGenBuffers(1, &instanceVbo_);
-    glGenVertexArrays(1, &blobVao_);
-    glGenBuffers(1, &blobVbo_);
-    glGenBuffers(1, &blobIbo_);
-    glGenVertexArrays(1, &particleVao_);
-    glGenBuffers(1, &particleVbo_);
-    glGenBuffers(1, &particleIbo_);
-    glReady_ = true;
+    shadowMapFailed_ = false;
     return true;
 }
 
@@ -469,7 +489,7 @@ void Renderer::DrawFrame() {
     glFrontFace(GL_CW);  // clockwise triangles face the viewer (left-handed world)
     glDisable(GL_SCISSOR_TEST);
     shadowsOn_ = false;
-    if (!cameras.empty() && shadowLight && shadowFbo_ && shadowMode == ShadowMode::ShadowMap)
+    if (!cameras.empty() && shadowLight && shadowMode == ShadowMode::ShadowMap && EnsureShadowMap())
         RenderShadows(cameras.front(), shadowLight);
     shadowLight_ = shadowLight;
 

@@ -136,6 +136,8 @@ private:
     };
 
     bool InitGl();
+    // The shadow map's texture, framebuffer and shaders, made once; false when they cannot be.
+    bool EnsureShadowMap();
     void ReleaseGl();
     GpuMesh* Upload(Mesh& mesh);
     void SweepMeshes();
@@ -179,6 +181,7 @@ private:
     std::unique_ptr<Program> outline_, depth_, particle_, blob_, upscale_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowTexSize_ = 0;
+    bool shadowMapFailed_ = false;  // reported once; shadows stay off
     glm::mat4 shadowMatrix_{1};
     bool shadowsOn_ = false;
     Light* shadowLight_ = nullptr;  // this frame's

@@ -260,7 +260,9 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
     Program* programs[] = {lit_[0].get(),   lit_[1].get(),  lit_[2].get(), lit_[3].get(),
                            lit_[4].get(),   lit_[5].get(),  lit_[6].get(), lit_[7].get(),
                            unlit_[0].get(), unlit_[1].get()};
+    const float texel = shadowTexSize_ > 0 ? 1.f / shadowTexSize_ : 0.f;
     for (Program* p : programs) {
+        if (!p) continue;  // a shadow variant not made yet
         glUseProgram(p->id);
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
@@ -270,7 +272,7 @@ void Renderer::RenderCamera(Camera* camera, Light* light, int width, int height,
         SetColor3(p->ground, ambientGround);
         glUniform3f(p->eye, eye.x, eye.y, eye.z);
         glUniform1f(p->shadowStrength, shadowsOn_ ? strength : 0.f);
-        glUniform2f(p->shadowTexel, 1.f / shadowTexSize_, 1.f / shadowTexSize_);
+        glUniform2f(p->shadowTexel, texel, texel);
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);

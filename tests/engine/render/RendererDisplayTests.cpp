@@ -366,4 +366,29 @@ TEST_F(RendererDisplay, ParticlesAreDrawnAndTexturesOutliveTheContext) {
     texture.reset();  // and goes without a context: no GL call
 }
 
+// A game that switches to shadow-map shadows after frames of blob shadows gets them from that
+// frame on: the map and its shaders are made when first needed. Blob shadows are off then, so
+// the darker floor behind the box is the map's.
+TEST_F(RendererDisplay, ShadowMapShadowsAppearWhenTheModeIsSwitchedOn) {
+    Camera* camera = AddCameraAndSun();
+    AddObject("Floor", primitives::Plane(), Lit({0.93f, 0.8f, 0.62f, 1}), {0, 0, 0}, {2, 1, 2});
+    AddObject("Box", primitives::Box(), Lit({0.85f, 0.35f, 0.3f, 1}), {-1.5f, 0.5f, 0}, {1, 2, 1});
+    Vector3 away = FindObjectOfType<Light>()->GetTransform()->Forward();
+    away.y = 0;
+    const Vector3 behind = Vector3{-1.5f, 0, 0} + glm::normalize(away) * 1.2f;
+    auto brightness = [&](Vector3 world) {
+        int w = 0, h = 0;
+        auto px = renderer_->ReadPixels(w, h);
+        Vector3 s = camera->WorldToScreenPoint(world);
+        Rgb p = At(px, w, int(s.x), h - 1 - int(s.y));
+        return p.r + p.g + p.b;
+    };
+    renderer_->shadowMode = Renderer::ShadowMode::Blob;
+    for (int i = 0; i < 2; ++i) rt_->Step(1 / 60.f);
+    renderer_->shadowMode = Renderer::ShadowMode::ShadowMap;
+    rt_->Step(1 / 60.f);
+    EXPECT_GT(renderer_->LastFrame().shadowCasters, 0);
+    EXPECT_GT(brightness({-3, 0, 1.5f}), brightness(behind) + 60);
+}
+
 }  // namespace
