@@ -328,7 +328,7 @@ void Renderer::Render() {
             std::min(Clock::SecondsBetween(drawnAt_, frameBegin_), kDisplayRefreshSeconds);
     // The scale answers to the whole frame since the last one began, simulation included and
     // the wait for a target frame rate left out: that is what the frame rate is made of.
-    if (frameStart_ != 0 && autoRenderScale && !window_->IsHidden())
+    if (frameStart_ != 0 && autoRenderScale && !window_->IsHidden() && window_->ScalingSavesTime())
         AdaptRenderScale(static_cast<double>(start - frameStart_) / freq - paceSeconds_);
     frameStart_ = start;
     // The frame before goes on screen now, not at its end: a software renderer rasterizes its

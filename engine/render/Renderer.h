@@ -91,7 +91,8 @@ public:
 
     // The scene (not the interface) is drawn at this fraction of the window's size and scaled
     // up: a quarter fewer pixels to shade at 0.87. With autoRenderScale an on-screen window
-    // picks the fraction itself from the measured frame time, for kTargetFps.
+    // picks the fraction itself from the measured frame time, for kTargetFps, where a smaller
+    // scene saves time on its platform (Window::ScalingSavesTime).
     float renderScale = 1;
     bool autoRenderScale = true;
     static constexpr int kTargetFps = 120;

@@ -157,6 +157,10 @@ bool Window::PacesFrames() const {
     return false;
 }
 
+bool Window::ScalingSavesTime() const {
+    return true;
+}
+
 bool Window::ReportedSafeArea(float&, float&, float&, float&) const {
     return false;
 }

@@ -48,6 +48,11 @@ public:
     // True where the platform calls every frame at the display's rate (a browser's animation
     // frames): the renderer then never waits for a target frame rate itself.
     bool PacesFrames() const;
+    // False where drawing the scene smaller and stretching it over the window costs more than
+    // the smaller scene saves, so the renderer keeps it at full size unless a scale is set. In
+    // a browser the pixels are shaded in its GPU process, out of sight of the game's frame
+    // time, and the extra target and stretch pass cost that process more than they save.
+    bool ScalingSavesTime() const;
     // The screen's safe area in drawable pixels (left, right, top, bottom), where the platform
     // reports one (a browser's CSS safe-area insets); none on the desktop.
     bool ReportedSafeArea(float& left, float& right, float& top, float& bottom) const;

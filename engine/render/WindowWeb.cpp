@@ -116,6 +116,15 @@ bool Window::PacesFrames() const {
     return true;
 }
 
+// Measured in headless chromium (WebGL 2 over ANGLE and a software rasterizer) at 390 x 844
+// CSS px, DPR 3, in play: the rasterizer's threads spent 18 ms a frame at full scale, 41 ms at
+// 0.5 and 38 ms at 0.75, while the game's own frame, which the render scale answers to, did
+// not get shorter (its pixels are not shaded here). So the scene stays at full size; a stored
+// RenderScale still fixes another.
+bool Window::ScalingSavesTime() const {
+    return false;
+}
+
 bool Window::ReportedSafeArea(float& left, float& right, float& top, float& bottom) const {
     // The page keeps the CSS insets (env(safe-area-inset-*)) in CSS pixels; the drawing buffer
     // is larger by the canvas's own ratio.
