@@ -196,3 +196,76 @@ export async function sounds(page) {
   const [state, count] = (await probe(page, 'tiptoe_probe_sounds')).split(' ');
   return { open: state === 'open', played: Number(count) };
 }
+
+// CPU time so far of chromium's processes under `browser`, thread by thread, from /proc (Linux):
+// [{ type: 'gpu-process' | 'renderer' | ..., thread: name, seconds }]. The difference of two
+// readings over a number of frames is what each frame costs in each process, whatever else
+// the machine runs at the time (a frame rate alone stops at the display's 60).
+export function chromiumThreads(browser) {
+  const root = browser.process()?.pid;
+  if (!root || !fs.existsSync('/proc/self/task')) return [];
+  const ticks = 100;  // USER_HZ, the unit of /proc's times on every Linux
+  const result = [];
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let cmdline;
+    try {
+      // Chromium rewrites its children's command lines into one, spaces between the switches.
+      cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    } catch {
+      continue;
+    }
+    const type = Number(pid) === root ? 'browser' : cmdline.match(/--type=([\w-]+)/)?.[1];
+    if (!type || (Number(pid) !== root && !isDescendant(Number(pid), root))) continue;
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        result.push({ type, pid: Number(pid), tid: Number(tid), thread: name, seconds: (Number(fields[11]) + Number(fields[12])) / ticks });
+      } catch {}
+    }
+  }
+  return result;
+}
+
+function isDescendant(pid, root) {
+  for (let p = pid, guard = 0; p > 1 && guard < 16; ++guard) {
+    if (p === root) return true;
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      p = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      return false;
+    }
+  }
+  return false;
+}
+
+// What chromium's processes spent between two readings, in ms a frame: per process type, and
+// for the GPU process per thread (a numbered pool summed), e.g. its main thread apart from
+// the software rasterizer's threads.
+export function cpuPerFrame(before, after, frames) {
+  const was = new Map(before.map((t) => [t.tid, t.seconds]));
+  const sums = {};
+  for (const t of after) {
+    const spent = t.seconds - (was.get(t.tid) || 0);
+    const main = t.tid === t.pid;
+    // Numbered threads of one pool (the rasterizer's Thread<00>, Thread<01>, ...) as one.
+    const key = t.type === 'gpu-process' ? (main ? 'gpu main thread' : `gpu ${t.thread.replace(/\d+/g, 'NN').trim() || 'thread'}`) : t.type;
+    sums[key] = (sums[key] || 0) + spent;
+  }
+  const perFrame = {};
+  for (const [k, v] of Object.entries(sums)) if (v > 0) perFrame[k] = (v * 1000) / frames;
+  return perFrame;
+}
+
+export function describeCpu(perFrame) {
+  return Object.keys(perFrame).sort((a, b) => perFrame[b] - perFrame[a]).filter((k) => perFrame[k] >= 0.05)
+    .map((k) => `${k} ${perFrame[k].toFixed(2)}`).join(', ');
+}
