@@ -2,7 +2,8 @@
 // chromium: analytics uploaded through the Fetch API to an endpoint this test serves (a 500
 // keeps the events and is tried again, a 2xx clears them), the loading bar on a slow network,
 // game time standing still while the page is hidden, the screen's safe-area insets, and the
-// Japanese interface drawn with the packed fallback font. Screenshots in --out. Run by
+// Japanese interface (the how-to card, then the win panel of level 1 played through) drawn
+// with the packed fallback font. Screenshots in --out. Run by
 // `make test-web` after play-level1.mjs.
 //
 //   node page-cases.mjs --dir ../../build-web --out ../../build-web/test-web
@@ -10,7 +11,8 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { clock, glyphs, launch, openPage, outbox, parseArgs, point, presetSettings, report, serve, sleep, storageSettled, text, waitFor } from './browser.mjs';
+import { clock, glyphs, launch, openPage, outbox, parseArgs, point, presetSettings, recordVibrations, report, serve, sleep, storageSettled, text, waitFor } from './browser.mjs';
+import { playLevel1ToWin, tapButton } from './level1.mjs';
 
 const args = parseArgs(process.argv, { dir: '../../build-web', out: '../../build-web/test-web' });
 fs.mkdirSync(args.out, { recursive: true });
@@ -188,18 +190,29 @@ async function safeArea(context, server) {
 async function japanese(context, server) {
   const { page } = await openPage(context);
   await presetSettings(page, { Language: 'ja' });
+  await recordVibrations(page);
   await page.goto(server.url, { waitUntil: 'load' });
   await started(page);
   const title = 'TutorialScreen/Panel/Safe/CardRoot/Card/Title';
   await waitFor('how to play', () => point(page, title), 10000);
   await sleep(800);  // the card's entrance
   await page.screenshot({ path: path.join(args.out, '12-japanese.png') });
-  for (const label of [title, 'GotItButton/Label']) {
+  const drawnWithFonts = async (label) => {
     const words = await text(page, label);
     const drawn = await glyphs(page, label);
     step(`"${words}" is drawn with the fallback font`, /[\u3040-\u30ff\u4e00-\u9fff]/.test(words) && drawn.fallback > 0 && drawn.missing === 0,
       `${drawn.own} characters from the interface font, ${drawn.fallback} from the fallback, ${drawn.missing} without a glyph`);
-  }
+  };
+  for (const label of [title, 'GotItButton/Label']) await drawnWithFonts(label);
+
+  // The level played to its win panel, whose every label is Japanese too (the award's amount
+  // is digits, drawn by the interface font).
+  await tapButton(page, 'GotItButton');
+  await sleep(500);
+  await playLevel1ToWin(page);
+  await page.screenshot({ path: path.join(args.out, '14-japanese-win.png') });
+  for (const label of ['WinScreen/Panel/Safe/CardRoot/Card/Title', 'AdButton/Label', 'AdButton/Sub', 'ClaimButton/Label'])
+    await drawnWithFonts(label);
   await page.close();
 }
 

@@ -12,6 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, openPage, parseArgs, point, pref, recordVibrations, report, serve, sleep, sounds, storageSettled, text, vibrations, waitFor } from './browser.mjs';
+import { STICK, STICK_REACH, carryCrateToItsPlace, distance, pickUpCrate, tapButton, walkTo } from './level1.mjs';
 
 const args = parseArgs(process.argv, { dir: '../../build-web', out: '../../build-web/test-web' });
 fs.rmSync(args.out, { recursive: true, force: true });
@@ -19,62 +20,6 @@ fs.mkdirSync(args.out, { recursive: true });
 
 const result = report();
 const { step } = result;
-
-const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
-
-// The joystick follows a finger put down anywhere low on the screen; the finger is moved
-// towards where the player should go, a little each time, so the walk can be steered.
-const STICK = { x: 195, y: 640 };
-const STICK_REACH = 55;
-
-async function walkTo(page, target, reach, what, { ms = 40000 } = {}) {
-  const end = Date.now() + ms;
-  let down = false;
-  // Walking into something solid (the crate itself) stops the player short of the goal: it
-  // counts as there once it is near and no nearer for a second.
-  let best = Infinity;
-  let bestAt = Date.now();
-  try {
-    for (;;) {
-      const me = await point(page, 'Player');
-      const goal = await point(page, target);
-      if (!me || !goal) throw new Error(`${what}: the player or ${target} is not on the screen`);
-      const d = distance(me, goal);
-      if (d <= reach) return d;
-      if (d < best - 2) {
-        best = d;
-        bestAt = Date.now();
-      } else if (d < 2 * reach && Date.now() - bestAt > 1000) {
-        return d;
-      }
-      if (Date.now() > end) throw new Error(`${what}: still ${d.toFixed(0)} px from ${target} after ${ms} ms`);
-      const k = STICK_REACH / d;
-      const x = STICK.x + (goal.x - me.x) * k;
-      const y = STICK.y + (goal.y - me.y) * k;
-      if (!down) {
-        await page.touchscreen.touchStart(STICK.x, STICK.y);
-        down = true;
-        await sleep(50);
-      }
-      await page.touchscreen.touchMove(x, y);
-      await sleep(60);
-    }
-  } finally {
-    if (down) await page.touchscreen.touchEnd();
-  }
-}
-
-// A tap on the world, where the game takes it as "pick up" or "put down".
-async function tapWorld(page) {
-  await page.touchscreen.tap(195, 844 * 0.4);
-}
-
-async function tapButton(page, name) {
-  const at = await point(page, name);
-  if (!at) return false;
-  await page.touchscreen.tap(at.x, at.y);
-  return true;
-}
 
 async function waitForLevel(page, lines) {
   await waitFor('the game to start', () => page.evaluate(() => !!window.tiptoeStarted), 60000);
@@ -115,21 +60,7 @@ try {
   step('the page neither scrolled nor zoomed under the drags', scrollX === 0 && scrollY === 0 && zoom === 1,
     `scroll ${scrollX},${scrollY}, zoom ${zoom}`);
 
-  // Pick it up. Lifting the walking finger in front of the crate picks it up as a tap does,
-  // so a tap comes only when that did not. The game answers every pick-up and every
-  // put-down with the same light buzz (16 ms), so an odd count of them is a crate in hand:
-  // quicker to see than the lift itself when the frames come slowly.
-  const holding = () => waitFor('the crate in hand', async () =>
-    (await vibrations(page)).filter((v) => v === 16).length % 2 === 1, 1500).catch(() => false);
-  let carried = await holding();
-  for (let attempt = 0; attempt < 4 && !carried; ++attempt) {
-    await tapWorld(page);
-    carried = await holding();
-    if (!carried) {
-      await walkTo(page, 'Crate', 28, 'stepping up to the crate again');
-      carried = await holding();
-    }
-  }
+  const carried = await pickUpCrate(page);
   await shot(page, '03-carrying.png');
   const crateNow = await point(page, 'Crate');
   step('a tap picks the crate up', carried, `buzzes ${(await vibrations(page)).join(', ')}; the crate ${crateNow ? distance(crateNow, crateStart).toFixed(0) : '?'} px from where it stood`);
@@ -141,12 +72,8 @@ try {
   const pickedUp = await vibrations(page);
   step('the pick-up vibrates the phone', pickedUp.includes(16), `navigator.vibrate(${pickedUp.join('), (')})`);
 
-  await walkTo(page, 'CratePlace', 26, 'carrying the crate to its place');
-  // Lifting the finger at the glowing place puts the crate there; a tap only if it did not.
+  await carryCrateToItsPlace(page);
   const won = () => point(page, 'ClaimButton');
-  const putDown = () => waitFor('the crate put down', async () =>
-    (await vibrations(page)).filter((v) => v === 16).length % 2 === 0, 1500).catch(() => false);
-  if (!(await putDown())) await tapWorld(page);
   step('the crate is carried to its place', true);
   await waitFor('the win panel', won, 20000);
   await sleep(1200);  // the panel's entrance
