@@ -124,6 +124,7 @@ void Scene::AddToList(Component* c, int slot) {
     if (c->slots_[slot] >= 0) return;
     c->slots_[slot] = static_cast<int>(lists_[slot].size());
     lists_[slot].push_back(c);
+    if (slot == Component::kAll) hooked_[kUpdate].valid = hooked_[kLateUpdate].valid = false;
 }
 
 void Scene::RemoveFromList(Component* c, int slot) {
@@ -142,6 +143,7 @@ void Scene::CompactLists() {
         for (size_t i = 0; i < list.size(); ++i) list[i]->slots_[slot] = static_cast<int>(i);
     }
     listsDirty_ = false;
+    hooked_[kUpdate].valid = hooked_[kLateUpdate].valid = false;
 }
 
 void Scene::Activate(Component* c) {
@@ -280,14 +282,32 @@ void Scene::RunStarts() {
         if (!c->IsEnabled() || !c->owner_->activeInHierarchy_) continue;
         RemoveFromList(c, Component::kStart);
         c->started_ = true;
+        hooked_[kUpdate].valid = hooked_[kLateUpdate].valid = false;
         Guarded(c, "Start", [c] { c->Start(); });
     }
 }
 
+const std::vector<size_t>& Scene::HookedPlaces(Hook hook) {
+    Hooked& h = hooked_[hook];
+    if (h.valid) return h.places;
+    const auto& list = lists_[Component::kAll];
+    h.places.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Component* c = list[i];
+        if (c && c->started_ && (hook == kUpdate ? c->wantsUpdate_ : c->wantsLateUpdate_))
+            h.places.push_back(i);
+    }
+    h.valid = true;
+    return h.places;
+}
+
 void Scene::RunUpdates() {
     auto& list = lists_[Component::kAll];
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = list.size();  // components made during the loop update from the next frame
+    const std::vector<size_t>& places = HookedPlaces(kUpdate);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const size_t i = places[k];
+        if (i >= n) break;
         Component* c = list[i];
         if (!c || !c->started_ || !c->wantsUpdate_ || !c->IsEnabled() ||
             !c->owner_->activeInHierarchy_)
@@ -299,7 +319,10 @@ void Scene::RunUpdates() {
 void Scene::RunLateUpdates() {
     auto& list = lists_[Component::kAll];
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    const std::vector<size_t>& places = HookedPlaces(kLateUpdate);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const size_t i = places[k];
+        if (i >= n) break;
         Component* c = list[i];
         if (!c || !c->started_ || !c->wantsLateUpdate_ || !c->IsEnabled() ||
             !c->owner_->activeInHierarchy_)

@@ -97,6 +97,18 @@ private:
     mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> lists_[2];  // creation order; waiting for Start
+    // Where in the list of all components those stand that have started and may still want
+    // Update or LateUpdate (a class without the hook says so on its first call and is never
+    // asked again): a frame visits these instead of every component of the scene, most of
+    // which sit on screens never switched on. Remade when the list grows or is compacted and
+    // when a component starts; a place emptied since holds nullptr and is passed over.
+    struct Hooked {
+        std::vector<size_t> places;
+        bool valid = false;
+    };
+    enum Hook { kUpdate, kLateUpdate };
+    Hooked hooked_[2];
+    const std::vector<size_t>& HookedPlaces(Hook hook);
     bool listsDirty_ = false;
     size_t liveComponents_ = 0;
     std::vector<Ref<Object>> destroyQueue_;

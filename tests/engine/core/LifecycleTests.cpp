@@ -14,7 +14,9 @@ using coretest::Journal;
 using coretest::Recorder;
 
 namespace {
-Recorder* AddRecorder(SceneObject* o, const std::string& tag) { return o->AddComponent<Recorder>(tag); }
+Recorder* AddRecorder(SceneObject* o, const std::string& tag) {
+    return o->AddComponent<Recorder>(tag);
+}
 
 // Components spawned from another component's Update.
 class Spawner : public Behaviour {
@@ -49,7 +51,8 @@ TEST(Lifecycle, ObjectInstantiatedMidFrameStartsTheFrameAfter) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"spawn", "late.Awake", "late.OnEnable"}));
     Journal().clear();
     rt.Step(0.1f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
 }
 
 TEST(Lifecycle, InactiveObjectWakesOnFirstActivationAndDisabledBehaviourAwakesOnly) {
@@ -115,8 +118,8 @@ TEST(Lifecycle, SceneLoadRunsEveryAwakeBeforeAnyStart) {
     Journal().clear();
     rt.LoadSceneNow("Scenes/Two");
     rt.Step(0.1f);
-    std::vector<std::string> expected = {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable",
-                                         "A.Start", "B.Start", "A.Update", "B.Update",
+    std::vector<std::string> expected = {"A.Awake",      "A.OnEnable",  "B.Awake",  "B.OnEnable",
+                                         "A.Start",      "B.Start",     "A.Update", "B.Update",
                                          "A.LateUpdate", "B.LateUpdate"};
     EXPECT_EQ(Journal(), expected);
 }
@@ -210,4 +213,74 @@ TEST(Lifecycle, SwitchingOnWakesTheRootWithItsChildrenAlreadyActive) {
     SceneObject::Create("child", root->GetTransform())->AddComponent<Recorder>("child");
     root->SetActive(true);
     EXPECT_TRUE(finder->found);
+}
+
+namespace {
+// Destroys its victim at once from its Update, the first time.
+class Killer : public Behaviour {
+public:
+    SceneObject* victim = nullptr;
+    void Update() override {
+        if (!victim) return;
+        Journal().push_back("kill");
+        DestroyImmediate(victim);
+        victim = nullptr;
+    }
+};
+}  // namespace
+
+TEST(Lifecycle, UpdatesFollowCreationOrderAsComponentsComeAndGo) {
+    Runtime rt;
+    Journal().clear();
+    auto* a = SceneObject::Create("a");
+    AddRecorder(a, "a");
+    auto* killer = SceneObject::Create("k")->AddComponent<Killer>();
+    auto* b = SceneObject::Create("b");
+    AddRecorder(b, "b");
+    SceneObject::Create("plain")->AddComponent<Behaviour>();  // no hooks of its own
+    AddRecorder(SceneObject::Create("c"), "c");
+    SceneObject::Create("s")->AddComponent<Spawner>();
+    auto* e = SceneObject::Create("e");
+    AddRecorder(e, "e");
+    e->SetActive(false);
+    rt.Step(0.1f);
+    auto updates = [] {
+        std::vector<std::string> out;
+        for (const auto& e : Journal())
+            if (e.ends_with(".Update") || e.ends_with(".LateUpdate") || e == "kill" || e == "spawn")
+                out.push_back(e);
+        Journal().clear();
+        return out;
+    };
+    EXPECT_EQ(updates(),
+              (std::vector<std::string>{"a.Update", "b.Update", "c.Update", "spawn", "a.LateUpdate",
+                                        "b.LateUpdate", "c.LateUpdate"}));
+    // Killed in the middle of the loop: b is passed over in the same frame, the one spawned
+    // last frame comes after every older one.
+    killer->victim = b;
+    rt.Step(0.1f);
+    EXPECT_EQ(updates(),
+              (std::vector<std::string>{"a.Update", "kill", "c.Update", "late.Update",
+                                        "a.LateUpdate", "c.LateUpdate", "late.LateUpdate"}));
+    // After the emptied place is compacted away (everything behind it moves up), and with a
+    // newcomer between frames.
+    rt.Step(0.1f);
+    EXPECT_EQ(updates(),
+              (std::vector<std::string>{"a.Update", "c.Update", "late.Update", "a.LateUpdate",
+                                        "c.LateUpdate", "late.LateUpdate"}));
+    AddRecorder(SceneObject::Create("d"), "d");
+    rt.Step(0.1f);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a.Update", "c.Update", "late.Update",
+                                                   "d.Update", "a.LateUpdate", "c.LateUpdate",
+                                                   "late.LateUpdate", "d.LateUpdate"}));
+    // One that never started, switched on after a quiet frame: it updates in its place in the
+    // frame it starts.
+    rt.Step(0.1f);
+    updates();
+    e->SetActive(true);
+    rt.Step(0.1f);
+    EXPECT_EQ(updates(),
+              (std::vector<std::string>{"a.Update", "c.Update", "e.Update", "late.Update",
+                                        "d.Update", "a.LateUpdate", "c.LateUpdate", "e.LateUpdate",
+                                        "late.LateUpdate", "d.LateUpdate"}));
 }
