@@ -20,6 +20,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
     btBroadphaseProxy* proxy =
         btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                       collisionFilterMask, dispatcher);
+    ++changes_;
     // An object no ray can see (a trigger has no group) needs no ray tree.
     const auto group = static_cast<std::uint32_t>(collisionFilterGroup);
     if (group == 0) return proxy;
@@ -37,6 +38,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
 }
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    ++changes_;
     if (auto it = leaves_.find(proxy); it != leaves_.end()) {
         it->second.tree->tree.remove(it->second.node);
         all_.remove(it->second.inAll);

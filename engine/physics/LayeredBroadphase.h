@@ -37,6 +37,10 @@ public:
     void AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax, std::uint32_t layerMask,
                         std::vector<const btBroadphaseProxy*>& out);
 
+    // Grows by one whenever an object comes or goes, so that lists of objects can tell they
+    // are out of date.
+    std::uint64_t Changes() const { return changes_; }
+
     // The groups that hold objects, for tests and statistics.
     std::vector<std::uint32_t> Groups() const;
 
@@ -56,6 +60,7 @@ private:
     void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
 
     std::vector<std::unique_ptr<GroupTree>> groups_;
+    std::uint64_t changes_ = 0;
     // Every object any ray can see, for a mask that takes every layer there is: one walk
     // instead of one per layer.
     btDbvt all_;

@@ -379,11 +379,19 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
     const auto mask = static_cast<std::uint32_t>(layerMask);
     OverlapCollector cb(&query, mask, hitTriggers);
     // Only the trees of the mask's layers are walked, and the primitives are tested exactly;
-    // a guard's view sphere would otherwise meet every guard around it in Bullet's tree.
+    // a guard's view sphere would otherwise meet every guard around it in Bullet's tree. With
+    // a skip rule, only the objects it keeps are looked at.
     thread_local std::vector<const btBroadphaseProxy*> near;
     near.clear();
     const btVector3 reach(radius, radius, radius);
-    impl_->broadphase.AabbTestLayers(c - reach, c + reach, mask, near);
+    const btVector3 low = c - reach, high = c + reach;
+    if (skip) {
+        for (const btBroadphaseProxy* proxy : impl_->Kept(skip, mask, hitTriggers))
+            if (TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high))
+                near.push_back(proxy);
+    } else {
+        impl_->broadphase.AabbTestLayers(low, high, mask, near);
+    }
     const int frame = impl_->runtime.GetTime().frameCount;
     for (const btBroadphaseProxy* proxy : near) {
         if (!PassesQuery(proxy, mask, hitTriggers)) continue;
@@ -397,6 +405,41 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
               [](ColliderEntry* a, ColliderEntry* b) { return a->seq < b->seq; });
     for (ColliderEntry* e : cb.found) out.push_back(e->collider);
     return out;
+}
+
+const std::vector<const btBroadphaseProxy*>& PhysicsWorld::Impl::Kept(bool (*skip)(const Collider&),
+                                                                      std::uint32_t mask,
+                                                                      bool hitTriggers) {
+    const int frame = runtime.GetTime().frameCount;
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptObjects& k) {
+        return k.skip == skip && k.mask == mask && k.hitTriggers == hitTriggers;
+    });
+    if (it == kept.end()) it = kept.insert(kept.end(), KeptObjects{skip, mask, hitTriggers});
+    if (it->frame == frame && it->changes == broadphase.Changes()) return it->proxies;
+    it->frame = frame;
+    it->changes = broadphase.Changes();
+    it->proxies.clear();
+    const btVector3 everywhere(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    thread_local std::vector<const btBroadphaseProxy*> all;
+    all.clear();
+    broadphase.AabbTestLayers(-everywhere, everywhere, mask, all);
+    auto keeps = [&](ColliderEntry* e) {
+        return e && (LayerBit(e->layer) & mask) && !Skips(*e, skip, frame);
+    };
+    for (const btBroadphaseProxy* proxy : all) {
+        if (!PassesQuery(proxy, mask, hitTriggers)) continue;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        bool keep = true;  // an object of another kind is left to the tests
+        if (o->getUserIndex() == kColliderTag) {
+            keep = keeps(static_cast<ColliderEntry*>(o->getUserPointer()));
+        } else if (o->getUserIndex() == kBodyTag) {
+            auto* body = static_cast<BodyEntry*>(o->getUserPointer());
+            keep = body->members.empty() ||
+                   std::any_of(body->members.begin(), body->members.end(), keeps);
+        }
+        if (keep) it->proxies.push_back(proxy);
+    }
+    return it->proxies;
 }
 
 int PhysicsWorld::MoveController(CharacterController& cc, const Vector3& delta, bool& grounded) {

@@ -174,6 +174,19 @@ struct PhysicsWorld::Impl {
     std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs;
     // Trigger pairs found overlapping during this step's collision pass.
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> triggerTouches;
+    // What overlap queries with a skip rule start from: the objects of the mask that have a
+    // collider the rule keeps, gathered once a frame (and again when objects come or go).
+    // Every guard's view searches the same crowd several times a frame, and what its rule
+    // keeps of it is a handful.
+    struct KeptObjects {
+        bool (*skip)(const Collider&) = nullptr;
+        std::uint32_t mask = 0;
+        bool hitTriggers = false;
+        int frame = -1;
+        std::uint64_t changes = 0;
+        std::vector<const btBroadphaseProxy*> proxies;
+    };
+    std::vector<KeptObjects> kept;
     std::uint32_t layerMasks[32];
     // The shape key a sync compares with each collider's, kept between colliders so that a
     // frame of unchanged shapes allocates nothing.
@@ -268,6 +281,8 @@ struct PhysicsWorld::Impl {
     void DropPairs(ColliderEntry& e);
 
     // --- queries ---------------------------------------------------------------------------
+    const std::vector<const btBroadphaseProxy*>& Kept(bool (*skip)(const Collider&),
+                                                      std::uint32_t mask, bool hitTriggers);
     bool CastRay(const Vector3& origin, const Vector3& direction, RaycastHit* hit,
                  float maxDistance, int layerMask, bool hitTriggers, bool withBullet);
     void FillHit(RaycastHit& hit, ColliderEntry& e, const btVector3& point, const btVector3& normal,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
@@ -206,4 +207,58 @@ TEST(ExactOverlap, FindsWhatATestOfEveryColliderFinds) {
     // or their trigger setting leaves out.
     EXPECT_GT(found, 1000);
     EXPECT_GT(missed, 1000);
+}
+
+// A skip rule changes nothing but what it turns down: balls with a rule find exactly what the
+// same balls find without one, less the colliders the rule skips, while objects move between
+// frames and come and go within a frame (the objects a rule keeps are gathered once a frame).
+TEST(ExactOverlap, ASkipRuleLeavesOutWhatItTurnsDownAndNothingElse) {
+    Runtime rt;
+    Random random(7);
+    BuildMixedWorld(random);
+    rt.Step(1 / 60.f);
+    auto skip = +[](const Collider& c) {
+        const std::string& name = c.GetSceneObject()->GetName();
+        return !name.empty() && std::isdigit(static_cast<unsigned char>(name.back())) &&
+               (name.back() - '0') % 2 == 0;
+    };
+    int found = 0, skipped = 0, late = 0;
+    for (int i = 0; i < 1200; ++i) {
+        SCOPED_TRACE("ball " + std::to_string(i));
+        if (i % 200 == 199) {
+            // Between frames: some shapes move, one goes.
+            std::vector<Collider*> all = FindObjectsOfType<Collider>();
+            for (int k = 0; k < 10; ++k)
+                all[random.Range(0, static_cast<int>(all.size()))]->GetTransform()->SetPosition(
+                    {random.RangeFloat(-8.f, 8.f), random.RangeFloat(-1.f, 2.f),
+                     random.RangeFloat(-8.f, 8.f)});
+            Destroy(all[random.Range(0, static_cast<int>(all.size()))]->GetSceneObject());
+            rt.Step(1 / 60.f);
+        }
+        const Vector3 centre{random.RangeFloat(-9.f, 9.f), random.RangeFloat(-1.f, 2.f),
+                             random.RangeFloat(-9.f, 9.f)};
+        if (i % 200 == 100) {
+            // Within a frame: a new ball right where the next query looks.
+            SceneObject* o = SceneObject::Create("Late" + std::to_string(late++));
+            o->GetTransform()->SetPosition(centre);
+            o->SetLayer(8 + random.Range(0, 4));
+            o->AddComponent<SphereCollider>()->radius = 0.3f;
+        }
+        const float radius = random.RangeFloat(0.1f, 3.f);
+        const int mask = random.Range(1, 16) << 8;
+        const bool triggers = i % 2 == 0;
+        std::vector<Collider*> want;
+        for (Collider* c : Physics::OverlapSphere(centre, radius, mask, triggers)) {
+            if (skip(*c))
+                ++skipped;
+            else
+                want.push_back(c);
+        }
+        const std::vector<Collider*> got =
+            Physics::OverlapSphere(centre, radius, mask, triggers, skip);
+        EXPECT_EQ(got, want);
+        found += static_cast<int>(got.size());
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_GT(skipped, 500);
 }
