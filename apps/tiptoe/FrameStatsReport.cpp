@@ -33,9 +33,10 @@ void FrameStatsReport::Close(bool print) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "stats: %.1f fps, frame %.2f ms (simulation %.2f ms, rendering %.2f ms), "
-                  "%d draws, %d triangles, render scale %.2f",
+                  "%d draws, %d interface draws, %d triangles, render scale %.2f",
                   elapsed > 0 ? frames_ / elapsed : 0.0, frame, frame - render, render,
-                  last.drawCalls, last.triangles, static_cast<double>(last.renderScale));
+                  last.drawCalls, last.overlayDraws, last.triangles,
+                  static_cast<double>(last.renderScale));
     lastLine_ = line;
     if (print) {
         std::printf("%s\n", line);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What --stats prints: frames per second and the frame time split into simulation and
-// rendering, with the last frame's draws and triangles, once a second of real time and once
-// more at exit.
+// rendering, with the last frame's draws (the scene's and the interface's) and triangles,
+// once a second of real time and once more at exit.
 
 #include <cstdint>
 #include <string>

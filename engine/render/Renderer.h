@@ -43,6 +43,7 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    int overlayDraws = 0;      // the interface's draws over the scene
     double renderSeconds = 0;  // drawing, presenting included (waiting for the frame rate not)
     float renderScale = 1;     // the fraction of the window's size the scene was drawn at
 };
@@ -105,6 +106,8 @@ public:
     static float NextRenderScale(float scale, double averageSeconds);
 
     const FrameStats& LastFrame() const { return stats_; }
+    // An overlay counts the draws it made this frame.
+    void CountOverlayDraws(int draws) { stats_.overlayDraws += draws; }
     int Priority() const override { return 1000; }  // after other subsystems' render work
     // Notes when the frame began (the wait for the display ends there), and tells every
     // camera the size it draws at before the frame's game code runs, so that what is framed

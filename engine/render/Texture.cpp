@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -55,12 +56,17 @@ void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> pixels,
     format_ = format;
     pixels_ = std::move(pixels);
     encoded_ = {};
-    ++version_;
+    version_ = NextVersion();
+}
+
+std::uint64_t Texture::NextVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
 }
 
 std::vector<std::uint8_t>& Texture::EditPixels() {
     Decode();
-    ++version_;
+    version_ = NextVersion();
     return pixels_;
 }
 

@@ -45,6 +45,10 @@ public:
     static int BytesPerPixel(Format format) { return format == Format::Coverage8 ? 1 : 4; }
     // Width * height pixels of BytesPerPixel(PixelFormat()) bytes each.
     const std::vector<std::uint8_t>& Pixels() const;
+    // Changes whenever the pixels are replaced; no two textures ever share a version, so a
+    // copy kept elsewhere (the interface's atlas) knows it is stale even when another texture
+    // took this one's address.
+    std::uint64_t Version() const { return version_; }
     // Whether the pixels are in memory (a loaded PNG stays compressed until first use).
     bool IsDecoded() const { return encoded_.empty(); }
     // Replaces the pixels (width * height * BytesPerPixel(format) bytes); the GPU copy follows
@@ -77,7 +81,8 @@ private:
     mutable std::vector<std::uint8_t> encoded_;
     std::string file_;
     GLuint handle_ = 0;
-    std::uint64_t version_ = 1, uploadedVersion_ = 0;
+    static std::uint64_t NextVersion();
+    std::uint64_t version_ = NextVersion(), uploadedVersion_ = 0;
     Filter uploadedFilter_ = Filter::Bilinear;
     Wrap uploadedWrap_ = Wrap::Clamp;
 };

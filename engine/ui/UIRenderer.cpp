@@ -1,8 +1,11 @@
 #include "engine/ui/UIRenderer.h"
 
 #include <string>
+#include "engine/ui/UIAtlas.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UISystem.h"
@@ -15,7 +18,7 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
-out vec2 vUv;
+out highp vec2 vUv;  // a picture in a large atlas page needs more than half floats
 out vec4 vColor;
 void main() {
     vUv = aUv;
@@ -24,7 +27,7 @@ void main() {
 }
 )";
 const char* kFragment = R"(
-in vec2 vUv;
+in highp vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -46,7 +49,7 @@ void main() {
 // Untextured quads (panels, dimmers, strips) are plain colour: no texture read per pixel,
 // which a software renderer pays for on every pixel of a full-screen dimmer.
 const char* kFlatFragment = R"(
-in vec2 vUv;
+in highp vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
@@ -114,8 +117,9 @@ bool UIRenderer::Init() {
     return true;
 }
 
-void UIRenderer::Draw(UIDrawList& list, int width, int height) {
-    if (list.batches.empty() || width <= 0 || height <= 0 || !Init()) return;
+int UIRenderer::Draw(UIDrawList& list, UIAtlas& atlas, int width, int height) {
+    if (list.batches.empty() || width <= 0 || height <= 0 || !Init()) return 0;
+    atlas.Upload();
     glUseProgram(flat_);
     glUniform2f(flatScreenLoc_, static_cast<float>(width), static_cast<float>(height));
     glUseProgram(coverage_);
@@ -143,7 +147,9 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     for (const UIBatch& b : list.batches) {
         GLuint tex = white_;
         GLuint program = flat_;
-        if (b.texture) {
+        if (b.page >= 0) {
+            if (GLuint h = atlas.PageHandle(b.page)) tex = h, program = program_;
+        } else if (b.texture) {
             GLuint h = const_cast<Texture*>(b.texture)->Handle();
             if (h) {
                 tex = h;
@@ -168,6 +174,7 @@ void UIRenderer::Draw(UIDrawList& list, int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glUseProgram(0);
+    return static_cast<int>(list.batches.size());
 }
 
 void UISystem::Draw(int width, int height) {
@@ -177,10 +184,13 @@ void UISystem::Draw(int width, int height) {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         if (version && std::string(version).find("OpenGL ES") != std::string::npos) gles = true;
         renderer_ = std::make_unique<UIRenderer>(gles);
+        atlas_ = std::make_unique<UIAtlas>();
     }
+    ++drawnFrames_;
     UIDrawList list;
     BuildDrawList(list);
-    renderer_->Draw(list, width, height);
+    const int draws = renderer_->Draw(list, *atlas_, width, height);
+    if (auto* renderer = GetRuntime().Find<Renderer>()) renderer->CountOverlayDraws(draws);
 }
 
 }  // namespace engine

@@ -12,12 +12,14 @@
 namespace engine {
 
 struct UIDrawList;
+class UIAtlas;
 
 class UIRenderer : public GpuResource {
 public:
     explicit UIRenderer(bool gles) : gles_(gles) {}
     ~UIRenderer() override;
-    void Draw(UIDrawList& list, int width, int height);
+    // Gives the number of draws made. Batches on a page of `atlas` sample that page.
+    int Draw(UIDrawList& list, UIAtlas& atlas, int width, int height);
     void ReleaseGpu() override;
 
 private:

@@ -18,6 +18,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIAtlas.h"
 #include "engine/ui/UIRenderer.h"
 #include "engine/ui/ViewCover.h"
 
@@ -66,6 +67,33 @@ void Collect(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip,
 bool Invisible(const UIMesh& mesh, size_t first) {
     return std::all_of(mesh.vertices.begin() + static_cast<std::ptrdiff_t>(first),
                        mesh.vertices.end(), [](const UIVertex& v) { return v.color.a <= 0; });
+}
+
+// The pixels a batch may touch: the window, cut to the scissor box its clip gives (whole
+// pixels, as the renderer sets it).
+Rect DrawableArea(int width, int height, const std::optional<Rect>& clip) {
+    Rect area{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    if (!clip) return area;
+    const float x = std::trunc(clip->x), y = std::trunc(clip->y);
+    const Rect scissor{x, y, std::trunc(clip->width + 0.5f), std::trunc(clip->height + 0.5f)};
+    return *Intersect(area, scissor);
+}
+
+// True when the triangles from `first` on lie wholly beyond one side of the area: they cover
+// no pixel centre there (a sheet parked off screen, a row scrolled out of its view).
+bool Outside(const UIMesh& mesh, size_t first, const Rect& area) {
+    Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (size_t i = first; i < mesh.vertices.size(); ++i) {
+        lo = glm::min(lo, mesh.vertices[i].position);
+        hi = glm::max(hi, mesh.vertices[i].position);
+    }
+    return hi.x <= area.xMin() || lo.x >= area.xMax() || hi.y <= area.yMin() || lo.y >= area.yMax();
+}
+
+// Moves the texture coordinates from `first` on into the picture's place in an atlas page.
+void MapInto(UIMesh& mesh, size_t first, const UIAtlas::Placement& place) {
+    for (size_t i = first; i < mesh.vertices.size(); ++i)
+        mesh.vertices[i].uv = place.Map(mesh.vertices[i].uv);
 }
 
 template <class H>
@@ -417,9 +445,13 @@ void UISystem::BuildDrawList(UIDrawList& out) {
     ForceUpdateCanvases();
     // A font atlas that grew while the list was built moved the texture coordinates of text
     // laid out before it: lay everything out once more (every glyph is placed by then).
+    // A picture that lost its place in the atlas meanwhile (a page emptied for newcomers, an
+    // atlas that grew) is placed again too.
     const unsigned growths = FontAtlas::Growths();
+    const unsigned moves = atlas_ ? atlas_->Generation() : 0;
     CollectDrawList(out);
-    if (FontAtlas::Growths() != growths) CollectDrawList(out);
+    if (FontAtlas::Growths() != growths || (atlas_ && atlas_->Generation() != moves))
+        CollectDrawList(out);
 }
 
 void UISystem::CollectDrawList(UIDrawList& out) {
@@ -436,19 +468,28 @@ void UISystem::CollectDrawList(UIDrawList& out) {
         auto firstIndex = static_cast<std::uint32_t>(out.mesh.indices.size());
         const size_t firstVertex = out.mesh.vertices.size();
         item.graphic->Populate(ctx);
-        if (Invisible(out.mesh, firstVertex)) {
+        if (Invisible(out.mesh, firstVertex) ||
+            Outside(out.mesh, firstVertex, DrawableArea(width_, height_, item.clip))) {
             out.mesh.vertices.resize(firstVertex);
             out.mesh.indices.resize(firstIndex);
             continue;
         }
         auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
         if (count == 0) continue;
+        UIBatch batch{firstIndex, count, ctx.texture, ctx.atlas, item.clip};
+        if (atlas_ && packTextures && ctx.texture)
+            if (auto place = atlas_->Place(*ctx.texture, drawnFrames_)) {
+                MapInto(out.mesh, firstVertex, *place);
+                batch.texture = nullptr;
+                batch.page = place->page;
+            }
         UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();
-        if (last && last->texture == ctx.texture && last->atlas == ctx.atlas &&
-            last->clip == item.clip && last->firstIndex + last->indexCount == firstIndex) {
+        if (last && last->texture == batch.texture && last->page == batch.page &&
+            last->atlas == batch.atlas && last->clip == batch.clip &&
+            last->firstIndex + last->indexCount == firstIndex) {
             last->indexCount += count;
         } else {
-            out.batches.push_back({firstIndex, count, ctx.texture, ctx.atlas, item.clip});
+            out.batches.push_back(batch);
         }
     }
 }

@@ -33,6 +33,7 @@ namespace engine {
 class Canvas;
 class Graphic;
 class SceneObject;
+class UIAtlas;
 class UIRenderer;
 class Texture;
 class FontAtlas;
@@ -48,6 +49,7 @@ struct UIBatch {
     const Texture* texture = nullptr;
     FontAtlas* atlas = nullptr;
     std::optional<Rect> clip;  // screen pixels; none draws everywhere
+    int page = -1;             // a page of the UI atlas, drawn instead of `texture`
 };
 
 struct UIDrawList {
@@ -135,6 +137,10 @@ public:
     void Animate(float dt) override;
     void OnSceneUnloading() override { CancelPointers(); }
 
+    // Whether drawing packs the pictures and glyphs into the UI atlas's pages (fewer draws,
+    // the same pixels); off, every picture draws from its own texture.
+    bool packTextures = true;
+
     // Pixels a press must move before it becomes a drag.
     float dragThreshold = 10;
     static constexpr float kBannerHeight = 170;
@@ -176,6 +182,8 @@ private:
     Ref<SceneObject> selected_;
     std::vector<Ref<Graphic>> fading_;
     std::unique_ptr<UIRenderer> renderer_;
+    std::unique_ptr<UIAtlas> atlas_;  // made with the renderer: packing is for drawing
+    unsigned drawnFrames_ = 0;
     int overlayToken_ = 0;
     bool rendererHooked_ = false, inputHooked_ = false;
     bool releaseTakenByUI_ = false;

@@ -4,6 +4,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UIAtlas.h"
 #include "engine/ui/UIRenderer.h"
 #include "engine/ui/UISystem.h"
 
