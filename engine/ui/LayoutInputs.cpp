@@ -66,27 +66,14 @@ Kind KindOf(Component* c) {
 }
 }  // namespace
 
-void LayoutInputs::Add(std::string_view s) {
-    // FNV-1a: a text that changed changes the word but for a one-in-four-billion chance, and
-    // its length is kept beside it.
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    Add(static_cast<std::uint32_t>(s.size()));
-    Add(h);
-}
-
 void LayoutInputs::AddGroup(const LayoutGroup& group) {
     Add(group.padding.left), Add(group.padding.right);
     Add(group.padding.top), Add(group.padding.bottom);
     Add(static_cast<int>(group.childAlignment));
 }
 
-void LayoutInputs::Grow() {
-    words_.resize(std::max<std::size_t>(256, words_.size() * 2));
-}
-
 void LayoutInputs::Read(const SceneObject* root) {
-    size_ = 0;
+    Restart();
     known_ = true;
     ReadObject(root);
 }
@@ -111,7 +98,7 @@ void LayoutInputs::ReadObject(const SceneObject* o) {
             }
             case Kind::Text: {
                 auto* text = static_cast<Text*>(comp);
-                Add(std::string_view(text->GetText()));
+                AddHash(text->GetText());
                 Add(static_cast<const void*>(text->GetFont()));
                 Add(text->fontSize), Add(text->lineSpacing), Add(text->wrap);
                 break;

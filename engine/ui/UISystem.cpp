@@ -18,6 +18,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextTable.h"
 #include "engine/ui/UIAtlas.h"
 #include "engine/ui/UIRenderer.h"
 #include "engine/ui/ViewCover.h"
@@ -442,23 +443,72 @@ std::optional<Vector2> UISystem::ScreenCenterOf(const std::string& path) const {
 }
 
 void UISystem::BuildDrawList(UIDrawList& out) {
-    ForceUpdateCanvases();
-    // A font atlas that grew while the list was built moved the texture coordinates of text
-    // laid out before it: lay everything out once more (every glyph is placed by then).
-    // A picture that lost its place in the atlas meanwhile (a page emptied for newcomers, an
-    // atlas that grew) is placed again too.
-    const unsigned growths = FontAtlas::Growths();
-    const unsigned moves = atlas_ ? atlas_->Generation() : 0;
-    CollectDrawList(out);
-    if (FontAtlas::Growths() != growths || (atlas_ && atlas_->Generation() != moves))
-        CollectDrawList(out);
+    out.mesh.Clear();
+    out.batches.clear();
+    for (const UICanvasDrawing* d : UpdateDrawLists()) {
+        const auto firstVertex = static_cast<std::uint32_t>(out.mesh.vertices.size());
+        const auto firstIndex = static_cast<std::uint32_t>(out.mesh.indices.size());
+        const UIMesh& mesh = d->list.mesh;
+        out.mesh.vertices.insert(out.mesh.vertices.end(), mesh.vertices.begin(),
+                                 mesh.vertices.end());
+        for (std::uint32_t i : mesh.indices) out.mesh.indices.push_back(firstVertex + i);
+        for (UIBatch b : d->list.batches) {
+            b.firstIndex += firstIndex;
+            out.batches.push_back(b);
+        }
+    }
 }
 
-void UISystem::CollectDrawList(UIDrawList& out) {
+std::vector<const UICanvasDrawing*> UISystem::UpdateDrawLists() {
+    ForceUpdateCanvases();
+    const std::vector<Canvas*> canvases = Canvases();
+    std::erase_if(drawings_, [&](const auto& k) {
+        return std::find(canvases.begin(), canvases.end(), k->drawing.canvas) == canvases.end();
+    });
+    // A font atlas that grew while a list was built moved the texture coordinates of text
+    // laid out before it, and a picture may lose its place in the UI atlas (a page emptied for
+    // newcomers, an atlas that grew): every list is built once more then, and by that time
+    // every glyph and picture has its place.
+    for (int pass = 0; pass < 3; ++pass) {
+        DrawInputs::Shared shared;
+        shared.width = width_, shared.height = height_;
+        const TextTable* table = TextTable::Current();
+        shared.textScale = table ? table->TextScale() : 1.f;
+        shared.glyphGrowths = FontAtlas::Growths();
+        shared.atlasMoves = atlas_ ? atlas_->Generation() : 0;
+        shared.packed = atlas_ && packTextures;
+        for (Canvas* c : canvases) UpdateDrawList(c, shared);
+        if (FontAtlas::Growths() == shared.glyphGrowths &&
+            (atlas_ ? atlas_->Generation() : 0) == shared.atlasMoves)
+            break;
+    }
+    std::vector<const UICanvasDrawing*> out;
+    for (Canvas* c : canvases)
+        for (const auto& k : drawings_)
+            if (k->drawing.canvas == c) out.push_back(&k->drawing);
+    return out;
+}
+
+void UISystem::UpdateDrawList(Canvas* canvas, const DrawInputs::Shared& shared) {
+    auto it = std::find_if(drawings_.begin(), drawings_.end(),
+                           [&](const auto& k) { return k->drawing.canvas == canvas; });
+    if (it == drawings_.end()) {
+        it = drawings_.insert(drawings_.end(), std::make_unique<KeptDrawing>());
+        (*it)->drawing.canvas = canvas;
+    }
+    KeptDrawing& kept = **it;
+    drawReading_.Read(canvas->GetSceneObject(), shared);
+    if (keepDrawLists && kept.drawing.version != 0 && drawReading_ == kept.inputs) return;
+    std::swap(kept.inputs, drawReading_);
+    CollectDrawList(canvas, kept.drawing.list);
+    kept.drawing.version = nextDrawVersion_++;
+}
+
+void UISystem::CollectDrawList(Canvas* canvas, UIDrawList& out) {
     out.mesh.Clear();
     out.batches.clear();
     std::vector<DrawItem> items;
-    for (Canvas* c : Canvases()) Collect(c->GetSceneObject(), 1, true, std::nullopt, items);
+    Collect(canvas->GetSceneObject(), 1, true, std::nullopt, items);
     for (const DrawItem& item : items) {
         UIDrawContext ctx;
         ctx.mesh = &out.mesh;

@@ -23,6 +23,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Subsystem.h"
+#include "engine/ui/DrawInputs.h"
 #include "engine/ui/LayoutInputs.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/UIEvents.h"
@@ -55,6 +56,14 @@ struct UIBatch {
 struct UIDrawList {
     UIMesh mesh;
     std::vector<UIBatch> batches;
+};
+
+// One root canvas's triangles, kept from frame to frame while nothing they are made from
+// changes (see DrawInputs).
+struct UICanvasDrawing {
+    const Canvas* canvas = nullptr;
+    UIDrawList list;
+    std::uint64_t version = 0;  // a new number for every list built
 };
 
 class UISystem : public Subsystem {
@@ -127,6 +136,11 @@ public:
 
     // Triangles of every canvas in draw order (layout runs first).
     void BuildDrawList(UIDrawList& out);
+    // Each root canvas's list in draw order, built again only for the canvases whose drawing
+    // inputs changed since their list was built.
+    std::vector<const UICanvasDrawing*> UpdateDrawLists();
+    // Lists built so far, one per canvas that needed one.
+    std::uint64_t DrawListsBuilt() const { return nextDrawVersion_ - 1; }
     // Draws the canvases with GL on the current framebuffer of this size.
     void Draw(int width, int height);
 
@@ -140,6 +154,9 @@ public:
     // Whether drawing packs the pictures and glyphs into the UI atlas's pages (fewer draws,
     // the same pixels); off, every picture draws from its own texture.
     bool packTextures = true;
+    // Whether a canvas keeps its list while nothing it draws from changes; off, every list is
+    // built afresh each time.
+    bool keepDrawLists = true;
 
     // Pixels a press must move before it becomes a drag.
     float dragThreshold = 10;
@@ -160,7 +177,9 @@ private:
     void HookRenderer();
     // Tells every follow camera how much of the view the covers and the banner hide.
     void UpdateViewCovers();
-    void CollectDrawList(UIDrawList& out);
+    // Builds one root canvas's list.
+    void CollectDrawList(Canvas* canvas, UIDrawList& out);
+    void UpdateDrawList(Canvas* canvas, const DrawInputs::Shared& shared);
     // Lays out one root canvas if its inputs changed.
     void UpdateCanvas(Canvas* canvas);
 
@@ -173,6 +192,15 @@ private:
     };
     std::vector<LaidOut> laidOut_;
     LayoutInputs reading_;
+
+    // Each root canvas's list and what it was built from.
+    struct KeptDrawing {
+        UICanvasDrawing drawing;
+        DrawInputs inputs;
+    };
+    std::vector<std::unique_ptr<KeptDrawing>> drawings_;
+    DrawInputs drawReading_;
+    std::uint64_t nextDrawVersion_ = 1;
 
     int width_ = 1080, height_ = 1920;
     SafeAreaInsets insets_;
