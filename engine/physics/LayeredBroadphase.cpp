@@ -34,6 +34,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
     GroupTree* tree = it->get();
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     leaves_[proxy] = {tree, tree->tree.insert(box, proxy), all_.insert(box, proxy)};
+    tree->joined = allJoined_ = true;
     return proxy;
 }
 
@@ -42,6 +43,7 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
     if (auto it = leaves_.find(proxy); it != leaves_.end()) {
         it->second.tree->tree.remove(it->second.node);
         all_.remove(it->second.inAll);
+        it->second.tree->joined = allJoined_ = true;
         leaves_.erase(it);
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
@@ -71,8 +73,16 @@ std::vector<std::uint32_t> LayeredBroadphase::Groups() const {
     return out;
 }
 
+void LayeredBroadphase::Settle(btDbvt& tree, bool& joined) {
+    if (!joined) return;
+    joined = false;
+    // Split top down to groups of four: Bullet's default pairs up to 128 boxes bottom up,
+    // which takes the cube of their number.
+    tree.optimizeTopDown(4);
+}
+
 template <class Visit>
-void LayeredBroadphase::EachTree(std::uint32_t layerMask, Visit visit) const {
+void LayeredBroadphase::EachTree(std::uint32_t layerMask, Visit visit) {
     int taken = 0;
     bool all = true;
     for (const auto& g : groups_) {
@@ -82,9 +92,15 @@ void LayeredBroadphase::EachTree(std::uint32_t layerMask, Visit visit) const {
         else
             all = false;
     }
-    if (taken > 1 && all) return visit(all_.m_root);
+    if (taken > 1 && all) {
+        Settle(all_, allJoined_);
+        return visit(all_.m_root);
+    }
     for (const auto& g : groups_)
-        if ((g->group & layerMask) && g->tree.m_root) visit(g->tree.m_root);
+        if ((g->group & layerMask) && g->tree.m_root) {
+            Settle(g->tree, g->joined);
+            visit(g->tree.m_root);
+        }
 }
 
 void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb,
@@ -117,13 +133,32 @@ void LayeredBroadphase::Walk(const btDbvtNode* root, const btVector3& from,
                              btBroadphaseRayCallback& cb) {
     // Nearer boxes first, and the callback's reach read before every node: once the ray has
     // hit something, whatever lies wholly beyond that hit is left unwalked.
+    // Bullet's slab test (btRayAabb2), step for step, on the ray held in locals: it reads the
+    // node's box in place instead of copying it, and the ray is not read again from the
+    // callback after every store to the stack.
+    const btScalar ox = from.x(), oy = from.y(), oz = from.z();
+    const btScalar ix = cb.m_rayDirectionInverse.x(), iy = cb.m_rayDirectionInverse.y(),
+                   iz = cb.m_rayDirectionInverse.z();
+    const bool sx = cb.m_signs[0] != 0, sy = cb.m_signs[1] != 0, sz = cb.m_signs[2] != 0;
     auto enter = [&](const btDbvtNode* node, btScalar& t) {
-        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-        t = 1;
-        return btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, t, 0,
-                          cb.m_lambda_max);
+        const btVector3& lo = node->volume.Mins();
+        const btVector3& hi = node->volume.Maxs();
+        btScalar tmin = ((sx ? hi : lo).x() - ox) * ix;
+        btScalar tmax = ((sx ? lo : hi).x() - ox) * ix;
+        const btScalar tymin = ((sy ? hi : lo).y() - oy) * iy;
+        const btScalar tymax = ((sy ? lo : hi).y() - oy) * iy;
+        if (tmin > tymax || tymin > tmax) return false;
+        if (tymin > tmin) tmin = tymin;
+        if (tymax < tmax) tmax = tymax;
+        const btScalar tzmin = ((sz ? hi : lo).z() - oz) * iz;
+        const btScalar tzmax = ((sz ? lo : hi).z() - oz) * iz;
+        if (tmin > tzmax || tzmin > tmax) return false;
+        if (tzmin > tmin) tmin = tzmin;
+        if (tzmax < tmax) tmax = tzmax;
+        t = tmin;
+        return tmin < cb.m_lambda_max && tmax > 0;
     };
-    btScalar t;
+    btScalar t = 0;
     if (!root || !enter(root, t)) return;
     if (stack_.size() < 64) stack_.resize(64);
     Entry* stack = stack_.data();
@@ -136,7 +171,7 @@ void LayeredBroadphase::Walk(const btDbvtNode* root, const btVector3& from,
             cb.process(static_cast<btBroadphaseProxy*>(e.node->data));
             continue;
         }
-        btScalar t0, t1;
+        btScalar t0 = 0, t1 = 0;
         const bool in0 = enter(e.node->childs[0], t0), in1 = enter(e.node->childs[1], t1);
         if (depth + 2 > stack_.size()) {
             stack_.resize(stack_.size() * 2);

@@ -48,6 +48,7 @@ private:
     struct GroupTree {
         std::uint32_t group = 0;
         btDbvt tree;
+        bool joined = false;  // objects came or went since the tree was last rebuilt
     };
     struct Leaf {
         GroupTree* tree;
@@ -56,7 +57,12 @@ private:
     };
     // Calls visit(root) for the trees that together hold exactly the groups meeting the mask.
     template <class Visit>
-    void EachTree(std::uint32_t layerMask, Visit visit) const;
+    void EachTree(std::uint32_t layerMask, Visit visit);
+    // Objects join a tree one by one as a level loads, each placed beside the nearest box:
+    // the tree that grows this way has boxes overlapping all over, and a ray walks many of
+    // them. A tree that objects joined or left is rebuilt from its boxes, top down, before
+    // the next walk (moves only re-place the moved box, as before).
+    static void Settle(btDbvt& tree, bool& joined);
     void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
 
     std::vector<std::unique_ptr<GroupTree>> groups_;
@@ -64,6 +70,7 @@ private:
     // Every object any ray can see, for a mask that takes every layer there is: one walk
     // instead of one per layer.
     btDbvt all_;
+    bool allJoined_ = false;
     std::unordered_map<const btBroadphaseProxy*, Leaf> leaves_;
     struct Entry {
         const btDbvtNode* node;
