@@ -9,7 +9,13 @@ namespace {
 constexpr btScalar kTreeMargin = 0.05f;
 }  // namespace
 
-LayeredBroadphase::LayeredBroadphase() = default;
+LayeredBroadphase::LayeredBroadphase() {
+    // New pairs are looked for once a step, the moving tree against both trees, rather than by
+    // one tree query for every box that moved: in a room of walking guards each query met
+    // every guard and sensor around it, twice for each pair (once for each side's move). A
+    // level of few movers pays a fraction of a per cent for it.
+    m_deferedcollide = true;
+}
 LayeredBroadphase::~LayeredBroadphase() = default;
 
 btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
