@@ -87,9 +87,13 @@ void LayoutInputs::ReadObject(const SceneObject* o) {
     }
     for (const auto& c : o->Components()) {
         Component* comp = c.get();
+        const Kind kind = KindOf(comp);
+        // A layout reads rectangles, layout elements and controllers and the canvas's scale
+        // only: a button or a script beside them changes nothing of it, coming or going.
+        if (kind == Kind::Other) continue;
         Add(static_cast<const void*>(comp));
         Add(comp->IsEnabled());
-        switch (KindOf(comp)) {
+        switch (kind) {
             case Kind::Rect: {
                 auto* rt = static_cast<RectTransform*>(comp);
                 Add(rt->anchorMin), Add(rt->anchorMax), Add(rt->pivot);
@@ -145,7 +149,7 @@ void LayoutInputs::ReadObject(const SceneObject* o) {
                 known_ = false;
                 break;
             case Kind::Unknown:  // KindOf never gives it
-            case Kind::Other:
+            case Kind::Other:    // passed over above
                 break;
         }
     }
