@@ -66,29 +66,22 @@ bool Touch(const Leaf& a, const Leaf& b) {
 }
 
 // The layers of an object's convex pieces and those their trigger hooks listen to, as
-// ConvexLeaves would find them; false when a piece is not convex.
+// ConvexLeaves would find them; false when a piece is not convex. Read from the entries, not
+// the shapes: the broadphase asks for every pair it meets.
 bool ConvexHookLayers(const btCollisionObject* o, std::uint32_t& layers, std::uint32_t& listens) {
     layers = listens = 0;
-    const btCollisionShape* shape = o->getCollisionShape();
     if (o->getUserIndex() == kColliderTag) {
-        if (!shape->isConvex()) return false;
         auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
+        if (!e->convex) return false;
         layers = LayerBit(e->layer);
         listens = e->listens;
         return true;
     }
     if (o->getUserIndex() != kBodyTag) return false;
     auto* body = static_cast<const BodyEntry*>(o->getUserPointer());
-    if (body->members.empty()) return true;
-    if (!shape->isCompound()) return false;
-    auto* compound = static_cast<const btCompoundShape*>(shape);
-    const int n = std::min(compound->getNumChildShapes(), static_cast<int>(body->members.size()));
-    for (int i = 0; i < n; ++i) {
-        if (!compound->getChildShape(i)->isConvex()) return false;
-        layers |= LayerBit(body->members[i]->layer);
-        listens |= body->members[i]->listens;
-    }
-    return true;
+    layers = body->pieceLayers;
+    listens = body->pieceListens;
+    return body->convexPieces;
 }
 
 bool IsTriggerObject(const btCollisionObject* o) {

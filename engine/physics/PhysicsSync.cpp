@@ -71,6 +71,7 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderEntry& e) {
             // The old compound names the old shape until its body is rebuilt.
             if (oldBody && e.shape) oldBody->retired.push_back(std::move(e.shape));
             e.shape = c.BuildShape(scale);
+            e.convex = e.shape && e.shape->isConvex();
             e.key.swap(key);  // the scratch takes the old key, cleared before its next use
             e.hasKey = true;
         }
@@ -167,7 +168,18 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
     b.angularVelocity = angular;
     world.addRigidBody(b.body.get(), static_cast<int>(b.group), static_cast<int>(b.mask));
     ApplyBodySettings(b);
+    SumPieces(b);
     b.needsRebuild = false;
+}
+
+void PhysicsWorld::Impl::SumPieces(BodyEntry& b) {
+    b.convexPieces = true;
+    b.pieceLayers = b.pieceListens = 0;
+    for (const ColliderEntry* m : b.members) {
+        b.convexPieces = b.convexPieces && m->convex;
+        b.pieceLayers |= LayerBit(m->layer);
+        b.pieceListens |= m->listens;
+    }
 }
 
 void PhysicsWorld::Impl::ApplyBodySettings(BodyEntry& b) {
@@ -197,6 +209,7 @@ void PhysicsWorld::Impl::UpdateBody(BodyEntry& b, bool applyForces) {
     if (!b.kinematic && rb.mass > 0 && rb.mass != b.mass) b.needsRebuild = true;
     if (b.needsRebuild) RebuildBody(b);
     ApplyBodySettings(b);
+    SumPieces(b);  // its colliders' hooks were brought up to date just before
     btRigidBody& body = *b.body;
     // Members that moved inside the body (animated children) move their compound child.
     bool childMoved = false;

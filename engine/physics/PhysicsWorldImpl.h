@@ -74,6 +74,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;  // standalone object, when not in a compound
     BodyEntry* body = nullptr;                  // the rigid body it moves with
     bool inCompound = false;
+    bool convex = false;  // its shape is convex (see ConvexHookLayers)
     bool trigger = false;
     bool hasKey = false;
     int layer = 0;
@@ -99,6 +100,10 @@ struct BodyEntry {
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes the compound may still name
     bool needsRebuild = true;
     bool kinematic = false;
+    // The layers of its pieces and those their trigger hooks listen to, and whether every
+    // piece is convex, as of the last sync: the broadphase asks for them for every pair.
+    bool convexPieces = true;
+    std::uint32_t pieceLayers = 0, pieceListens = 0;
     float mass = 1;
     std::uint32_t group = 0, mask = 0;
     btTransform written = btTransform::getIdentity();
@@ -242,6 +247,7 @@ struct PhysicsWorld::Impl {
     void RebuildBody(BodyEntry& b);
     void ApplyBodySettings(BodyEntry& b);
     void UpdateBody(BodyEntry& b, bool applyForces);
+    static void SumPieces(BodyEntry& b);
     void WriteBack();
     // --- joints ----------------------------------------------------------------------------
     // Bullet's hinge angle already turns the world's way round.
