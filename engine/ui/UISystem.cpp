@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/FollowCamera.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -80,21 +81,42 @@ Rect DrawableArea(int width, int height, const std::optional<Rect>& clip) {
     return *Intersect(area, scissor);
 }
 
-// True when the triangles from `first` on lie wholly beyond one side of the area: they cover
-// no pixel centre there (a sheet parked off screen, a row scrolled out of its view).
-bool Outside(const UIMesh& mesh, size_t first, const Rect& area) {
+// The box around the vertices from `first` on.
+Rect Bounds(const UIMesh& mesh, size_t first) {
     Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     for (size_t i = first; i < mesh.vertices.size(); ++i) {
         lo = glm::min(lo, mesh.vertices[i].position);
         hi = glm::max(hi, mesh.vertices[i].position);
     }
-    return hi.x <= area.xMin() || lo.x >= area.xMax() || hi.y <= area.yMin() || lo.y >= area.yMax();
+    return Rect::MinMax(lo, glm::max(lo, hi));
 }
 
-// Moves the texture coordinates from `first` on into the picture's place in an atlas page.
-void MapInto(UIMesh& mesh, size_t first, const UIAtlas::Placement& place) {
+// True when the triangles from `first` on lie wholly beyond one side of the area: they cover
+// no pixel centre there (a sheet parked off screen, a row scrolled out of its view).
+bool Outside(const UIMesh& mesh, size_t first, const Rect& area) {
+    const Rect box = Bounds(mesh, first);
+    return box.xMax() <= area.xMin() || box.xMin() >= area.xMax() || box.yMax() <= area.yMin() ||
+           box.yMin() >= area.yMax();
+}
+
+// Moves the texture coordinates from `first` on into the picture's place in an atlas page;
+// plain quads all take the middle of their white square.
+void MapInto(UIMesh& mesh, size_t first, const UIAtlas::Placement& place, bool plain) {
     for (size_t i = first; i < mesh.vertices.size(); ++i)
-        mesh.vertices[i].uv = place.Map(mesh.vertices[i].uv);
+        mesh.vertices[i].uv = place.Map(plain ? Vector2{0.5f, 0.5f} : mesh.vertices[i].uv);
+}
+
+// True when the triangles from `first` on fit in a box of at most a sixteenth of the window.
+bool SmallArea(const UIMesh& mesh, size_t first, int width, int height) {
+    const Rect box = Bounds(mesh, first);
+    return box.width * box.height * 16 <= static_cast<float>(width) * static_cast<float>(height);
+}
+
+// Four white pixels: a plain quad drawn from them is its colour exactly.
+const Texture* PlainWhite() {
+    static const std::shared_ptr<Texture> white =
+        Texture::FromPixels(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
+    return white.get();
 }
 
 template <class H>
@@ -527,12 +549,19 @@ void UISystem::CollectDrawList(Canvas* canvas, UIDrawList& out) {
         auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
         if (count == 0) continue;
         UIBatch batch{firstIndex, count, ctx.texture, ctx.atlas, item.clip};
-        if (atlas_ && packTextures && ctx.texture)
-            if (auto place = atlas_->Place(*ctx.texture, drawnFrames_)) {
-                MapInto(out.mesh, firstVertex, *place);
+        if (atlas_ && packTextures) {
+            // A small plain quad (a badge, a divider) samples a white square of the page, so
+            // the run of pictures around it stays one draw; a large one (a dimmer) stays plain
+            // colour, which a software renderer fills without a texture read per pixel.
+            const Texture* picture = ctx.texture;
+            const bool plain = !picture && SmallArea(out.mesh, firstVertex, width_, height_);
+            if (plain) picture = PlainWhite();
+            if (auto place = picture ? atlas_->Place(*picture, drawnFrames_) : std::nullopt) {
+                MapInto(out.mesh, firstVertex, *place, plain);
                 batch.texture = nullptr;
                 batch.page = place->page;
             }
+        }
         UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();
         if (last && last->texture == batch.texture && last->page == batch.page &&
             last->atlas == batch.atlas && last->clip == batch.clip &&

@@ -53,8 +53,12 @@ TEST(UIAtlasPacking, AScreenDrawsAsOnItsOwnTexturesInFewerDraws) {
     if (!renderer.OpenWindow({540, 960, true, "Tiptoe atlas test"})) GTEST_SKIP() << "no display";
     SceneObject::Create("Camera")->AddComponent<Camera>()->backgroundColor = {0.2f, 0.3f, 0.25f, 1};
     Canvas* canvas = MakeCanvas(rt, 540, 960);
-    // Pictures stretched, shrunk and cut (a fill, a radial fill), labels in three sizes, a
-    // plain panel between them, and a clipped view: each would be a draw of its own.
+    // A dimmer over the whole window, then pictures stretched, shrunk and cut (a fill, a
+    // radial fill), labels in three sizes, a small plain panel between them, and a clipped
+    // view: each would be a draw of its own.
+    RectTransform* dimmer = MakeRect("Dimmer", T(canvas), {0, 0}, {0, 0});
+    dimmer->anchorMax = {1, 1};
+    dimmer->GetSceneObject()->AddComponent<Image>()->color = {0, 0, 0, 0.3f};
     const auto a = Checker(64, 48, 40), b = Checker(33, 17, 160), c = Checker(200, 120, 90);
     AddPicture(MakeRect("Big", T(canvas), {700, 500}, {0.5f, 0.8f}), a);
     AddPicture(MakeRect("Small", T(canvas), {90, 45}, {0.2f, 0.5f}), b)->color = {1, 0.8f, 0.6f,
@@ -98,10 +102,11 @@ TEST(UIAtlasPacking, AScreenDrawsAsOnItsOwnTexturesInFewerDraws) {
     int worst = 0;
     for (size_t i = 0; i < own.size(); ++i) worst = std::max(worst, std::abs(own[i] - packed[i]));
     EXPECT_LE(worst, 2) << "the packed screen must look like the unpacked one";
-    EXPECT_GE(ownDraws, 9);
-    // The pictures and glyphs on one page; the panel (plain colour) and the clipped view
-    // break the run.
-    EXPECT_LE(packedDraws, 5);
+    EXPECT_GE(ownDraws, 10);
+    // The dimmer stays plain colour (no texture read over the whole window); the pictures,
+    // glyphs and the small panel are one run on one page; the clipped view is a draw of its
+    // own.
+    EXPECT_EQ(packedDraws, 3);
 }
 
 TEST(UIAtlasPacking, PlacesSharePagesWithoutOverlapAndMoveOnlyWhenTheyMust) {
