@@ -8,8 +8,9 @@ returning player. The careless players are the shortest-way bot, which walks the
 shortest way, and the straight-line player, which holds the stick straight at its target; both
 ignore the guards. A level is fair when the careful bot wins at least 80 % of its runs, and
 needs care (from level 4 on) when each careless player loses a life in at least 80 % of its
-runs. A run that makes no progress for 30 s is a stall, a fault in any level. `--check` exits 1
-on any fault.
+runs. A run that makes no progress for 30 s is a stall, a fault in any level. Each chapter
+rises: inside it careful time and the careless loss rate correlate with the level number (rank
+correlation at least 0.6), and its last level is its slowest. `--check` exits 1 on any fault.
 
     tools/levels/difficulty.py [--tiptoe build/apps/tiptoe] [--levels 9-30] [--check] [--out FILE]
 """
@@ -37,6 +38,8 @@ CARELESS = ("careless", "straight")
 STARTS = {"first": [], "returning": ["--pref", "TutorialWasShown=1"]}
 WIN_RATE = 0.8
 LOSS_RATE = 0.8
+RISE = 0.6  # the least rank correlation of a chapter's levels with their difficulty
+CHAPTER_SIZE = 10
 
 
 def parse_levels(text):
@@ -57,14 +60,16 @@ def play(tiptoe, assets, level, seed, player, delay, frames, start):
         cmd = [tiptoe, "--headless", "--frames", str(frames), "--seed", str(seed),
                "--data-dir", data, "--assets", assets, "--pref", f"LevelIndex={level}",
                *STARTS[start], "--autoplay", *PLAYERS[player], "--reaction", str(delay),
-               "--autoplay-runs", "1"]
+               "--autoplay-runs", "1", "--trace-events"]
         run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
     for m in LINE.finditer(run.stdout):
         if int(m.group(1)) == level:
             return {"outcome": m.group(3), "lives": int(m.group(4)), "continues": int(m.group(5)),
                     "game_overs": int(m.group(6)), "seconds": int(m.group(7))}
-    # Still playing when the frames ran out: neither won nor lost.
-    return {"outcome": "unfinished", "lives": None, "continues": 0, "game_overs": 0, "seconds": None}
+    # Still playing when the frames ran out: neither won nor lost, but the lives it lost on the
+    # way were lost (the bot reports them only at the end of a run).
+    return {"outcome": "unfinished", "lives": run.stdout.count("EVENT OnLoseLife"), "continues": 0,
+            "game_overs": 0, "seconds": None}
 
 
 def describe(assets, level):
@@ -150,15 +155,41 @@ def table(rows):
 
 def curve(rows):
     """Rank correlations of the level number with careful time and careless loss rate, over
-    all levels measured and within each chapter (level order inside it)."""
+    all levels measured and within each chapter (level order inside it). Within a chapter the
+    loss rate counts from level 4, where careless play must start to cost a life."""
     timed = [r for r in rows if r["mean"] is not None]
     out = {"time": spearman([r["level"] for r in timed], [r["mean"] for r in timed]),
            "loss": spearman([r["level"] for r in rows], [r["careless_loss_rate"] for r in rows]),
-           "chapters": {}}
+           "chapters": {}, "chapter_loss": {}}
     for chapter in dict.fromkeys(r["chapter"] for r in rows):
         mine = [r for r in timed if r["chapter"] == chapter]
         out["chapters"][chapter] = spearman([r["level"] for r in mine], [r["mean"] for r in mine])
+        guarded = [r for r in rows if r["chapter"] == chapter and r["level"] >= 4]
+        out["chapter_loss"][chapter] = spearman([r["level"] for r in guarded],
+                                                [r["careless_loss_rate"] for r in guarded])
     return out
+
+
+def curve_faults(rows, c):
+    """A chapter measured whole must rise: careful time and careless loss rate each correlate at
+    least RISE with the level number inside it (a loss rate equal on every level cannot rise
+    and passes), and its last level is its slowest."""
+    faults = []
+    for chapter in c["chapters"]:
+        levels = [r["level"] for r in rows if r["chapter"] == chapter]
+        if len(levels) < CHAPTER_SIZE:
+            continue
+        time, loss = c["chapters"][chapter], c["chapter_loss"][chapter]
+        if time is None or time < RISE:
+            faults.append(f"{chapter}: careful time rises with the level number at only {fmt(time)}")
+        if loss is not None and loss < RISE:
+            faults.append(f"{chapter}: the careless loss rate rises with the level number at only {fmt(loss)}")
+        timed = [r for r in rows if r["chapter"] == chapter and r["mean"] is not None]
+        slowest = max(timed, key=lambda r: r["mean"]) if timed else None
+        if slowest and slowest["level"] != max(levels):
+            faults.append(f"{chapter}: level {slowest['level']} ({slowest['mean']:.1f} s), not the "
+                          f"last, is the slowest")
+    return faults
 
 
 def fmt(x):
@@ -225,7 +256,9 @@ def main():
         rows.append(row)
         faults += found
     c = curve(rows)
+    faults += curve_faults(rows, c)
     chapters = ", ".join(f"{k} {fmt(v)}" for k, v in c["chapters"].items())
+    chapter_loss = ", ".join(f"{k} {fmt(v)}" for k, v in c["chapter_loss"].items())
 
     with open(args.out, "w") as f:
         f.write("# Levels\n\n")
@@ -246,11 +279,13 @@ def main():
                 "of its won runs, reaction delay included.\n\n")
         f.write(table(rows))
         f.write(f"\nRank correlation with the level number: careful time {fmt(c['time'])}, careless "
-                f"loss rate {fmt(c['loss'])}; careful time within each chapter: {chapters}.\n")
+                f"loss rate {fmt(c['loss'])}; careful time within each chapter: {chapters}; careless loss "
+                f"rate within each chapter (from level 4): {chapter_loss}.\n")
         f.write("\n## Faults\n\n")
         f.write("".join(f"- {fault}\n" for fault in faults) if faults else "None.\n")
     print(table(rows))
-    print(f"rank correlation: time {fmt(c['time'])}, loss {fmt(c['loss'])}; chapters: {chapters}")
+    print(f"rank correlation: time {fmt(c['time'])}, loss {fmt(c['loss'])}; chapters: {chapters}; "
+          f"careless loss within chapters: {chapter_loss}")
     for fault in faults:
         print(fault, file=sys.stderr)
     print(f"{len(faults)} faults", file=sys.stderr)
