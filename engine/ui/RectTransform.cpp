@@ -1,7 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
 #include <cmath>
-#include <vector>
 
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
@@ -11,14 +10,6 @@ namespace engine {
 namespace {
 // Transform positions are floats in pixels and canvas units; anything below this is noise.
 constexpr float kMoveEpsilon = 1e-4f;
-
-// Syncs every RectTransform from the top of the chain down to `rt`, so that world matrices
-// read afterwards are current.
-void SyncChain(const RectTransform* rt) {
-    std::vector<const RectTransform*> chain;
-    for (const RectTransform* r = rt; r; r = r->ParentRect()) chain.push_back(r);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
-}
 }  // namespace
 
 RectTransform* RectTransform::ParentRect() const {
@@ -31,6 +22,17 @@ Rect RectTransform::ParentLocalRect() const {
     if (isCanvasRoot_) return {};
     RectTransform* p = ParentRect();
     return p ? p->GetRect() : Rect{};
+}
+
+Rect RectTransform::SyncChain() const {
+    // Each rectangle depends only on the sizes and anchors above it, never on a sync, so one
+    // walk down gives every parent rectangle the syncs need (syncing each from the top of the
+    // chain would work its whole chain out again).
+    const RectTransform* p = ParentRect();
+    const Rect above = p ? p->SyncChain() : Rect{};
+    const Rect within = isCanvasRoot_ ? Rect{} : above;
+    SyncWithin(within);
+    return RectWithin(within);
 }
 
 Rect RectTransform::GetRect() const {
@@ -128,8 +130,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 }
 
 std::array<Vector2, 4> RectTransform::WorldCorners() const {
-    SyncChain(this);
-    Rect r = GetRect();
+    const Rect r = SyncChain();
     const Vector2 local[4] = {
         {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     std::array<Vector2, 4> out;
@@ -150,7 +151,7 @@ Rect RectTransform::ScreenRect() const {
 }
 
 Vector2 RectTransform::ScreenToLocal(const Vector2& screen) const {
-    SyncChain(this);
+    SyncChain();
     Transform* t = GetTransform();
     if (!t) return screen;
     glm::vec4 l = t->WorldToLocalMatrix() * glm::vec4(screen.x, screen.y, 0, 1);

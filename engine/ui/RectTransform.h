@@ -65,6 +65,9 @@ private:
     // GetRect and Sync for a parent rectangle already known.
     Rect RectWithin(const Rect& parent) const;
     void SyncWithin(const Rect& parent) const;
+    // Syncs every RectTransform from the top of the chain down to this one, so that world
+    // matrices read afterwards are current, and gives this one's rectangle (GetRect).
+    Rect SyncChain() const;
 
     mutable Vector2 lastLocal_{0, 0};
     mutable bool synced_ = false;
