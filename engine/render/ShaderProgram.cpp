@@ -45,6 +45,10 @@ GLuint BuildProgram(const std::string& vertex, const std::string& fragment,
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
+    // Detached, the shaders are really deleted: an attached shader keeps its compiled form in
+    // the driver (about half a megabyte in the software one) for as long as the program lives.
+    glDetachShader(p, v);
+    glDetachShader(p, f);
     glDeleteShader(v);
     glDeleteShader(f);
     GLint ok = 0;
