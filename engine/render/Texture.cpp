@@ -66,36 +66,39 @@ std::uint64_t Texture::NextVersion() {
 
 std::vector<std::uint8_t>& Texture::EditPixels() {
     Decode();
+    encoded_ = {};  // the pixels are no longer the file's
     version_ = NextVersion();
     return pixels_;
 }
 
 const std::vector<std::uint8_t>& Texture::Pixels() const {
     Decode();
+    readOnCpu_ = true;
     return pixels_;
 }
 
 void Texture::Decode() const {
-    if (encoded_.empty()) return;
-    std::vector<std::uint8_t> bytes = std::move(encoded_);
-    encoded_ = {};
+    if (encoded_.empty() || decoded_) return;
     int w = 0, h = 0, channels = 0;
-    unsigned char* data =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    unsigned char* data = stbi_load_from_memory(encoded_.data(), static_cast<int>(encoded_.size()),
+                                                &w, &h, &channels, 4);
     if (!data || w != width_ || h != height_) {
         Log::Error(file_ + ": png: cannot decode (" +
                    (data ? std::string("size differs from its header") : FailureReason()) + ")");
         stbi_image_free(data);
+        encoded_ = {};  // said once: an empty texture from now on
         width_ = height_ = 0;
         pixels_.clear();
         return;
     }
     pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
     stbi_image_free(data);
+    decoded_ = true;
 }
 
 Color Texture::GetPixel(int x, int y) const {
     Decode();
+    readOnCpu_ = true;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
     const size_t at = static_cast<size_t>(y) * width_ + x;
     if (format_ == Format::Coverage8) return {1, 1, 1, pixels_[at] / 255.f};
@@ -105,7 +108,8 @@ Color Texture::GetPixel(int x, int y) const {
 
 GLuint Texture::Handle() {
     if (!ContextAlive()) return 0;
-    Decode();
+    // Decoded for an upload only: once uploaded, a PNG's pixels may be gone.
+    if (uploadedVersion_ != version_) Decode();
     if (width_ == 0 || height_ == 0) return 0;
     if (!handle_) {
         glGenTextures(1, &handle_);
@@ -123,6 +127,11 @@ GLuint Texture::Handle() {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          pixels_.data());
         uploadedVersion_ = version_;
+        // A PNG's pixels can be decoded again from the file's bytes when they are needed.
+        if (decoded_ && !readOnCpu_) {
+            std::vector<std::uint8_t>().swap(pixels_);
+            decoded_ = false;
+        }
     }
     if (upload || uploadedFilter_ != filter || uploadedWrap_ != wrap) {
         GLint f = filter == Filter::Point ? GL_NEAREST : GL_LINEAR;

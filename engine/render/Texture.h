@@ -24,7 +24,9 @@ namespace engine {
 // use (a pixel read or the GL upload). Most pictures of the interface are not on screen when
 // the game starts, and a run without a window never needs them, so start-up does not pay
 // for inflating every image. A file whose compressed data turns out to be broken logs one
-// line naming it at that first use and becomes an empty texture.
+// line naming it at that first use and becomes an empty texture. The file's bytes stay, so a
+// PNG's decoded pixels go once they are uploaded (the GPU has them) unless the pixels were
+// read on the CPU; a later read or a new context decodes them again.
 class Texture : public Asset, public GpuResource {
 public:
     enum class Filter { Point, Bilinear };
@@ -49,8 +51,9 @@ public:
     // copy kept elsewhere (the interface's atlas) knows it is stale even when another texture
     // took this one's address.
     std::uint64_t Version() const { return version_; }
-    // Whether the pixels are in memory (a loaded PNG stays compressed until first use).
-    bool IsDecoded() const { return encoded_.empty(); }
+    // Whether the pixels are in memory (a loaded PNG stays compressed until first use, and
+    // again after its upload).
+    bool IsDecoded() const { return encoded_.empty() || decoded_; }
     // Replaces the pixels (width * height * BytesPerPixel(format) bytes); the GPU copy follows
     // on next use.
     void SetPixels(int width, int height, std::vector<std::uint8_t> pixels,
@@ -72,13 +75,16 @@ public:
     static constexpr std::size_t kMaxFileBytes = 32u << 20;
 
 private:
-    // Inflates the PNG kept in encoded_, once.
+    // Inflates the PNG kept in encoded_ into pixels_ unless they are there.
     void Decode() const;
 
     mutable int width_ = 0, height_ = 0;
     Format format_ = Format::Rgba8;
     mutable std::vector<std::uint8_t> pixels_;
+    // The PNG file's bytes, while the pixels are the file's.
     mutable std::vector<std::uint8_t> encoded_;
+    mutable bool decoded_ = false;    // pixels_ holds encoded_'s image
+    mutable bool readOnCpu_ = false;  // someone reads the pixels: they stay after upload
     std::string file_;
     GLuint handle_ = 0;
     static std::uint64_t NextVersion();

@@ -391,4 +391,49 @@ TEST_F(RendererDisplay, ShadowMapShadowsAppearWhenTheModeIsSwitchedOn) {
     EXPECT_GT(brightness({-3, 0, 1.5f}), brightness(behind) + 60);
 }
 
+// Once uploaded, a PNG's decoded pixels are dropped (the GPU has them); a CPU read decodes
+// them again and keeps them, and a new context uploads them again from the file's bytes.
+TEST_F(RendererDisplay, AnUploadedPngDropsItsPixelsAndDecodesThemAgainWhenNeeded) {
+    const std::string file = std::string(TIPTOE_FIXTURES) + "/render/assets/Textures/Checker.png";
+    auto uploaded = Texture::LoadPng(file);
+    EXPECT_NE(uploaded->Handle(), 0u);
+    EXPECT_FALSE(uploaded->IsDecoded()) << "the GPU holds the pixels";
+    EXPECT_NE(uploaded->Handle(), 0u);
+    EXPECT_FALSE(uploaded->IsDecoded()) << "a bound texture does not decode again";
+    EXPECT_EQ(uploaded->GetPixel(0, 1), (Color{0, 0, 1, 1}));
+    EXPECT_TRUE(uploaded->IsDecoded());
+
+    auto read = Texture::LoadPng(file);
+    EXPECT_EQ(read->GetPixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_NE(read->Handle(), 0u);
+    EXPECT_TRUE(read->IsDecoded()) << "pixels read on the CPU stay";
+
+    // A box textured with it, drawn in a second context: red and blue from the file.
+    renderer_->CloseWindow();
+    ASSERT_TRUE(renderer_->OpenWindow({540, 960, true, "Tiptoe test"}));
+    auto fresh = Texture::LoadPng(file);
+    fresh->filter = Texture::Filter::Point;
+    EXPECT_NE(fresh->Handle(), 0u);
+    renderer_->CloseWindow();
+    ASSERT_TRUE(renderer_->OpenWindow({540, 960, true, "Tiptoe test"}));
+    Camera* camera = AddCameraAndSun();
+    auto m = Material::Create("Unlit");
+    m->SetMainTexture(fresh);
+    AddObject("Checker", primitives::Plane(), m, {0, 0, 0}, {1, 1, 1});
+    rt_->Step(1 / 60.f);
+    int w = 0, h = 0;
+    auto px = renderer_->ReadPixels(w, h);
+    int reddish = 0, bluish = 0;
+    for (float x = -4; x <= 4; x += 0.5f)
+        for (float z = -4; z <= 4; z += 0.5f) {
+            Vector3 s = camera->WorldToScreenPoint({x, 0, z});
+            if (s.x < 0 || s.y < 0 || s.x >= w || s.y >= h) continue;
+            Rgb p = At(px, w, int(s.x), h - 1 - int(s.y));
+            reddish += p.r > 200 && p.b < 60;
+            bluish += p.b > 200 && p.r < 60;
+        }
+    EXPECT_GT(reddish, 0);
+    EXPECT_GT(bluish, 0);
+}
+
 }  // namespace
