@@ -65,7 +65,7 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
             for (const Part& p : parts) {
                 glUniformMatrix4fv(outline_->model, 1, GL_FALSE, glm::value_ptr(p.model));
                 glUniform3f(outline_->center, p.mesh->center.x, p.mesh->center.y, p.mesh->center.z);
-                glBindVertexArray(p.mesh->vao);
+                p.mesh->BindWithoutInstances();
                 for (const auto& range : p.mesh->subMeshes) {
                     glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
                                    reinterpret_cast<void*>(range.offset));

@@ -17,6 +17,11 @@ namespace engine {
 
 class Component;
 
+// The per-instance arrays of an instanced draw: the model matrix's four columns, then the
+// normal matrix's three, at these attribute locations.
+constexpr GLuint kFirstInstanceLocation = 3;
+constexpr GLuint kInstanceLocations = 7;
+
 struct Renderer::GpuMesh {
     struct Range {
         std::uintptr_t offset;  // bytes into the index buffer
@@ -36,11 +41,25 @@ struct Renderer::GpuMesh {
     // triangle is one colour, so nothing needs interpolating across its pixels.
     bool faceted = false;
     bool valid = false;
+    // Whether its vertex array has the per-instance arrays on. They stay on from one instanced
+    // draw to the next (a browser's WebGL checks and forwards every switch), and go off only
+    // before the mesh is drawn without instances.
+    bool instanceArrays = false;
+    // Binds the vertex array for a draw without instances.
+    void BindWithoutInstances() {
+        glBindVertexArray(vao);
+        if (!instanceArrays) return;
+        for (GLuint loc = kFirstInstanceLocation; loc < kFirstInstanceLocation + kInstanceLocations;
+             ++loc)
+            glDisableVertexAttribArray(loc);
+        instanceArrays = false;
+    }
     void Release() {
         if (vao) glDeleteVertexArrays(1, &vao);
         if (vbo) glDeleteBuffers(1, &vbo);
         if (ibo) glDeleteBuffers(1, &ibo);
         vao = vbo = ibo = 0;
+        instanceArrays = false;
     }
 };
 

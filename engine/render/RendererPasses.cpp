@@ -187,7 +187,7 @@ void Renderer::RenderShadows(Camera* camera, Light* light) {
         if (!g) return;
         const glm::mat4 model = r->GetTransform()->LocalToWorldMatrix();
         glUniformMatrix4fv(depth_->model, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(g->vao);
+        g->BindWithoutInstances();
         bool drew = false;
         for (int s = 0; s < static_cast<int>(g->subMeshes.size()); ++s) {
             const Material* m =
@@ -336,21 +336,25 @@ void Renderer::DrawItems(const std::vector<DrawItem>& items) {
         glBindVertexArray(d.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         const GLsizei stride = kFloats * sizeof(float);
-        for (int c = 0; c < 7; ++c) {
-            const GLuint loc = 3 + c;
+        // The arrays' switches and divisors are kept by the mesh's vertex array; only where
+        // this run's matrices start changes from draw to draw.
+        const bool switchOn = !d.mesh->instanceArrays;
+        for (GLuint c = 0; c < kInstanceLocations; ++c) {
+            const GLuint loc = kFirstInstanceLocation + c;
             const size_t offset = first * kFloats * sizeof(float) +
                                   (c < 4 ? c * 4 : 16 + (c - 4) * 3) * sizeof(float);
-            glEnableVertexAttribArray(loc);
+            if (switchOn) {
+                glEnableVertexAttribArray(loc);
+                glVertexAttribDivisor(loc, 1);
+            }
             glVertexAttribPointer(loc, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(offset));
-            glVertexAttribDivisor(loc, 1);
         }
+        d.mesh->instanceArrays = true;
         const auto& range = d.mesh->subMeshes[d.subMesh];
         const GLsizei count = static_cast<GLsizei>(last - first);
         glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(range.offset), count);
-        // Other programs draw this mesh without instances: leave no instanced array behind.
-        for (GLuint loc = 3; loc < 10; ++loc) glDisableVertexAttribArray(loc);
         ++stats_.drawCalls;
         stats_.triangles += range.count / 3 * count;
         first = last;
