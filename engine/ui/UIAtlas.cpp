@@ -13,8 +13,25 @@ UIAtlas::~UIAtlas() {
 
 bool UIAtlas::Packable(const Texture& texture) {
     return texture.wrap == Texture::Wrap::Clamp && texture.filter == Texture::Filter::Bilinear &&
-           texture.Width() > 0 && texture.Height() > 0 && texture.Width() <= kMaxSide &&
-           texture.Height() <= kMaxSide;
+           texture.Width() > 0 && texture.Height() > 0;
+}
+
+bool UIAtlas::MayShare(const Texture& texture, int rows) {
+    const bool glyphs = texture.PixelFormat() == Texture::Format::Coverage8;
+    return rows <= kMaxSide && texture.Width() <= (glyphs ? kMaxGlyphWidth : kMaxSide);
+}
+
+int UIAtlas::RowsToCopy(const Texture& texture) {
+    const int width = texture.Width(), height = texture.Height();
+    if (texture.PixelFormat() != Texture::Format::Coverage8) return height;
+    const std::vector<std::uint8_t>& pixels = texture.Pixels();
+    int last = -1;
+    for (int y = height - 1; y >= 0 && last < 0; --y) {
+        const std::uint8_t* row = &pixels[static_cast<size_t>(y) * width];
+        if (std::any_of(row, row + width, [](std::uint8_t c) { return c != 0; })) last = y;
+    }
+    const int rows = (last + 2 + kRowStep - 1) / kRowStep * kRowStep;
+    return std::clamp(rows, 1, height);
 }
 
 std::optional<UIAtlas::Placement> UIAtlas::Place(const Texture& texture, unsigned frame) {
@@ -22,16 +39,22 @@ std::optional<UIAtlas::Placement> UIAtlas::Place(const Texture& texture, unsigne
     if (!Packable(texture)) return std::nullopt;
     const int width = texture.Width(), height = texture.Height();
     auto it = slots_.find(&texture);
-    if (it != slots_.end() && (it->second.width != width || it->second.height != height)) {
-        slots_.erase(it);  // a glyph atlas that grew: its old place stays unused
+    const bool changed = it == slots_.end() || it->second.version != texture.Version();
+    const int rows = changed ? RowsToCopy(texture) : it->second.rows;
+    // A glyph atlas that grew, or filled rows below its place: its old place stays unused.
+    if (it != slots_.end() && (it->second.width != width || it->second.height != height ||
+                               it->second.rows < rows || !MayShare(texture, rows))) {
+        slots_.erase(it);
         it = slots_.end();
         ++generation_;
     }
+    if (!MayShare(texture, rows)) return std::nullopt;
     if (it == slots_.end()) {
-        std::optional<Slot> slot = Allocate(width + 2 * kPad, height + 2 * kPad, frame);
+        std::optional<Slot> slot = Allocate(width + 2 * kPad, rows + 2 * kPad, frame);
         if (!slot) return std::nullopt;
         slot->width = width;
         slot->height = height;
+        slot->rows = rows;
         it = slots_.emplace(&texture, *slot).first;
     }
     Slot& slot = it->second;
@@ -84,8 +107,10 @@ std::optional<UIAtlas::Slot> UIAtlas::Allocate(int width, int height, unsigned f
             return slot;
         }
     if (PageCount() < kMaxPages) {
-        pages_.emplace_back();
-        Fits(pages_.back(), width, height, slot.x, slot.y);
+        Page page;
+        while (page.side < std::max(width, height) && page.side < kLastSide) page.side *= 2;
+        if (!Fits(page, width, height, slot.x, slot.y)) return std::nullopt;
+        pages_.push_back(page);
         slot.page = PageCount() - 1;
         return slot;
     }
@@ -96,7 +121,7 @@ std::optional<UIAtlas::Slot> UIAtlas::Allocate(int width, int height, unsigned f
     if (idle->lastUsed + kIdleFrames > frame) return std::nullopt;
     slot.page = static_cast<int>(idle - pages_.begin());
     Empty(slot.page);
-    Fits(*idle, width, height, slot.x, slot.y);
+    if (!Fits(*idle, width, height, slot.x, slot.y)) return std::nullopt;
     return slot;
 }
 
@@ -111,7 +136,7 @@ void UIAtlas::Empty(int page) {
 void UIAtlas::Copy(const Texture& texture, const Slot& slot) {
     const std::vector<std::uint8_t>& src = texture.Pixels();
     const bool coverage = texture.PixelFormat() == Texture::Format::Coverage8;
-    const int w = slot.width, h = slot.height;
+    const int w = slot.width, h = slot.rows;
     const int fw = w + 2 * kPad, fh = h + 2 * kPad;
     std::vector<std::uint8_t> framed(static_cast<size_t>(fw) * fh * 4);
     // A glyph atlas's coverage becomes white with that coverage as alpha: drawn with the

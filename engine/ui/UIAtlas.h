@@ -8,8 +8,10 @@
 //
 // Placing is CPU work done while a draw list is built, and copies the picture's pixels when it
 // is new or changed (a glyph atlas that gained characters); the copies reach the GPU when the
-// renderer draws (Upload). Pictures that repeat, use point filtering or are larger than
-// kMaxSide stay on their own texture. A page starts at kFirstSide and, when full, doubles up
+// renderer draws (Upload). Of a glyph atlas only the rows in use are copied (the rows below its
+// last glyph are empty, and no text samples them). Pictures that repeat, use point filtering or
+// are larger than kMaxSide (a glyph atlas: wider than kMaxGlyphWidth or with more rows in use
+// than kMaxSide) stay on their own texture. A page starts at kFirstSide and, when full, doubles up
 // to kLastSide (emptied: its pictures are placed again from their own pixels), so a screen of
 // a few icons keeps a small page and the shop's many pictures share one large one. When every
 // page is full, the page drawn least recently (and not for kIdleFrames) is emptied for
@@ -34,6 +36,8 @@ public:
     static constexpr int kLastSide = 2048;
     static constexpr int kPad = 2;
     static constexpr int kMaxSide = 640;
+    static constexpr int kMaxGlyphWidth = 1024;
+    static constexpr int kRowStep = 32;  // rows of a glyph atlas are copied in steps of this
     static constexpr int kMaxPages = 4;
     static constexpr unsigned kIdleFrames = 120;
 
@@ -65,6 +69,7 @@ public:
 private:
     struct Slot {
         int page = -1, x = 0, y = 0, width = 0, height = 0;
+        int rows = 0;  // the rows copied: all but the empty ones under a glyph atlas's last
         std::uint64_t version = 0;
     };
     struct Page {
@@ -81,6 +86,11 @@ private:
     };
 
     static bool Packable(const Texture& texture);
+    // Whether a picture with this many rows to copy may share a page.
+    static bool MayShare(const Texture& texture, int rows);
+    // The rows of the picture that must be copied: all of them, or a glyph atlas's rows down to
+    // one empty row under its last glyph (which filtering at that glyph's lower edge reads).
+    static int RowsToCopy(const Texture& texture);
     // Room for a framed picture in some page: its page and corner, or none.
     std::optional<Slot> Allocate(int width, int height, unsigned frame);
     static bool Fits(Page& page, int width, int height, int& x, int& y);

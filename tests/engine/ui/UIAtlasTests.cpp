@@ -162,6 +162,39 @@ TEST(UIAtlasPacking, PicturesThatCannotShareAPageKeepTheirOwnTexture) {
     }
 }
 
+// A large glyph atlas holds its glyphs in its top rows: only those take room in a page, and
+// the place follows the glyphs as they fill rows further down.
+TEST(UIAtlasPacking, AGlyphAtlasTakesOnlyTheRowsItsGlyphsFill) {
+    UIAtlas atlas;
+    const int side = UIAtlas::kMaxGlyphWidth;
+    auto glyphs = Texture::FromPixels(side, side, std::vector<std::uint8_t>(side * side, 0),
+                                      Texture::Format::Coverage8);
+    auto ink = [&](int row) { glyphs->EditPixels()[static_cast<size_t>(row) * side + 5] = 200; };
+    ink(40);
+    auto first = atlas.Place(*glyphs, 1);
+    ASSERT_TRUE(first) << "a 1024 atlas with 41 rows in use shares a page";
+    EXPECT_EQ(first->scale.y, first->scale.x) << "its coordinates still span the whole atlas";
+    // Three more such atlases share the same page: copied whole, each would fill a page.
+    std::vector<std::shared_ptr<Texture>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(Texture::FromPixels(side, side, std::vector<std::uint8_t>(side * side, 0),
+                                           Texture::Format::Coverage8));
+        more.back()->EditPixels()[static_cast<size_t>(30) * side] = 90;
+        auto p = atlas.Place(*more.back(), 1);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->page, first->page);
+    }
+    EXPECT_EQ(atlas.PageCount(), 1);
+    const unsigned generation = atlas.Generation();
+    ink(300);  // glyphs further down: a new, taller place
+    auto taller = atlas.Place(*glyphs, 2);
+    ASSERT_TRUE(taller);
+    EXPECT_NE(taller->offset, first->offset);
+    EXPECT_NE(atlas.Generation(), generation);
+    ink(UIAtlas::kMaxSide + 10);  // more rows than a page shares: its own texture again
+    EXPECT_FALSE(atlas.Place(*glyphs, 3));
+}
+
 TEST(UIAtlasPacking, FullPagesGrowThenGiveWayOnlyWhenIdle) {
     UIAtlas atlas;
     std::vector<std::shared_ptr<Texture>> pictures;
