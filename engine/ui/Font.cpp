@@ -58,9 +58,10 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
 // --- atlas -----------------------------------------------------------------------------------
 
 int FontAtlas::InitialSize(int pixelSize) {
-    // Eight rows of eight glyph cells: about a hundred characters of average width.
+    // Four rows of four glyph cells: most labels (a level number, a price, a button's word)
+    // never need more, and an atlas that fills doubles.
     int side = 64;
-    while (side < pixelSize * 8 && side < kMaxSize) side *= 2;
+    while (side < pixelSize * 4 && side < kMaxSize) side *= 2;
     return side;
 }
 

@@ -2,8 +2,8 @@
 
 // A TrueType font for interface text, with glyph atlases made on demand: one atlas per pixel
 // size, filled as new characters are first drawn, one byte of coverage per atlas pixel. An atlas
-// starts about as large as a few hundred glyphs of its size need and doubles its side when it fills
-// (up to kMaxSize), so a screen with a dozen text sizes neither clears nor uploads megabytes of
+// starts with room for about sixteen glyphs of its size and doubles its side when it fills (up
+// to kMaxSize), so a screen with a dozen text sizes neither holds nor uploads megabytes of
 // empty atlas. "Fonts/Name" loads assets/Fonts/Name.ttf (or .otf); Default() is DejaVu Sans from
 // the system's fonts.
 //
