@@ -77,6 +77,17 @@ const std::vector<std::uint8_t>& Texture::Pixels() const {
     return pixels_;
 }
 
+const std::vector<std::uint8_t>& Texture::PixelsToCopy() const {
+    Decode();
+    return pixels_;
+}
+
+void Texture::CopyTaken() const {
+    if (!decoded_ || readOnCpu_) return;
+    std::vector<std::uint8_t>().swap(pixels_);
+    decoded_ = false;
+}
+
 void Texture::Decode() const {
     if (encoded_.empty() || decoded_) return;
     int w = 0, h = 0, channels = 0;

@@ -47,6 +47,11 @@ public:
     static int BytesPerPixel(Format format) { return format == Format::Coverage8 ? 1 : 4; }
     // Width * height pixels of BytesPerPixel(PixelFormat()) bytes each.
     const std::vector<std::uint8_t>& Pixels() const;
+    // The pixels for one copy made elsewhere (the interface's atlas, which draws instead of
+    // this texture): a PNG's are decoded for it and, unless someone reads them on the CPU,
+    // dropped again by CopyTaken, as an upload drops them.
+    const std::vector<std::uint8_t>& PixelsToCopy() const;
+    void CopyTaken() const;
     // Changes whenever the pixels are replaced; no two textures ever share a version, so a
     // copy kept elsewhere (the interface's atlas) knows it is stale even when another texture
     // took this one's address.

@@ -24,7 +24,7 @@ bool UIAtlas::MayShare(const Texture& texture, int rows) {
 int UIAtlas::RowsToCopy(const Texture& texture) {
     const int width = texture.Width(), height = texture.Height();
     if (texture.PixelFormat() != Texture::Format::Coverage8) return height;
-    const std::vector<std::uint8_t>& pixels = texture.Pixels();
+    const std::vector<std::uint8_t>& pixels = texture.PixelsToCopy();
     int last = -1;
     for (int y = height - 1; y >= 0 && last < 0; --y) {
         const std::uint8_t* row = &pixels[static_cast<size_t>(y) * width];
@@ -35,7 +35,6 @@ int UIAtlas::RowsToCopy(const Texture& texture) {
 }
 
 std::optional<UIAtlas::Placement> UIAtlas::Place(const Texture& texture, unsigned frame) {
-    texture.Pixels();  // a PNG that turns out broken is empty from here on
     if (!Packable(texture)) return std::nullopt;
     const int width = texture.Width(), height = texture.Height();
     auto it = slots_.find(&texture);
@@ -59,15 +58,20 @@ std::optional<UIAtlas::Placement> UIAtlas::Place(const Texture& texture, unsigne
     }
     Slot& slot = it->second;
     if (slot.version != texture.Version()) {
-        Copy(texture, slot);
+        if (!Copy(texture, slot)) {  // a PNG that turned out broken: an empty texture now
+            slots_.erase(it);
+            return std::nullopt;
+        }
         slot.version = texture.Version();
     }
     pages_[static_cast<size_t>(slot.page)].lastUsed = frame;
-    const auto side = static_cast<float>(pages_[static_cast<size_t>(slot.page)].side);
+    const auto pageWidth = static_cast<float>(kPageWidth);
+    const auto pageHeight = static_cast<float>(pages_[static_cast<size_t>(slot.page)].height);
     Placement p;
     p.page = slot.page;
-    p.offset = {static_cast<float>(slot.x + kPad) / side, static_cast<float>(slot.y + kPad) / side};
-    p.scale = {static_cast<float>(width) / side, static_cast<float>(height) / side};
+    p.offset = {static_cast<float>(slot.x + kPad) / pageWidth,
+                static_cast<float>(slot.y + kPad) / pageHeight};
+    p.scale = {static_cast<float>(width) / pageWidth, static_cast<float>(height) / pageHeight};
     return p;
 }
 
@@ -77,14 +81,14 @@ void UIAtlas::Touch(int page, unsigned frame) {
 
 // Shelves: pictures side by side in a row as tall as the tallest so far, rows down the page.
 bool UIAtlas::Fits(Page& page, int width, int height, int& x, int& y) {
-    if (page.shelfX + width <= page.side && page.shelfY + height <= page.side) {
+    if (page.shelfX + width <= kPageWidth && page.shelfY + height <= page.height) {
         x = page.shelfX, y = page.shelfY;
         page.shelfX += width;
         page.shelfHeight = std::max(page.shelfHeight, height);
         return true;
     }
     const int nextRow = page.shelfY + page.shelfHeight;
-    if (width > page.side || nextRow + height > page.side) return false;
+    if (width > kPageWidth || nextRow + height > page.height) return false;
     x = 0, y = nextRow;
     page.shelfX = width, page.shelfY = nextRow, page.shelfHeight = height;
     return true;
@@ -99,16 +103,16 @@ std::optional<UIAtlas::Slot> UIAtlas::Allocate(int width, int height, unsigned f
         }
     // A page below its largest size doubles, and its pictures are placed again.
     for (size_t i = 0; i < pages_.size(); ++i)
-        if (pages_[i].side < kLastSide) {
+        if (pages_[i].height < kLastHeight) {
             Empty(static_cast<int>(i));
-            pages_[i].side *= 2;
+            pages_[i].height *= 2;
             if (!Fits(pages_[i], width, height, slot.x, slot.y)) break;
             slot.page = static_cast<int>(i);
             return slot;
         }
     if (PageCount() < kMaxPages) {
         Page page;
-        while (page.side < std::max(width, height) && page.side < kLastSide) page.side *= 2;
+        while (page.height < height && page.height < kLastHeight) page.height *= 2;
         if (!Fits(page, width, height, slot.x, slot.y)) return std::nullopt;
         pages_.push_back(page);
         slot.page = PageCount() - 1;
@@ -133,10 +137,13 @@ void UIAtlas::Empty(int page) {
     ++generation_;
 }
 
-void UIAtlas::Copy(const Texture& texture, const Slot& slot) {
-    const std::vector<std::uint8_t>& src = texture.Pixels();
+bool UIAtlas::Copy(const Texture& texture, const Slot& slot) {
+    const std::vector<std::uint8_t>& src = texture.PixelsToCopy();
     const bool coverage = texture.PixelFormat() == Texture::Format::Coverage8;
     const int w = slot.width, h = slot.rows;
+    if (texture.Width() != w || texture.Height() != slot.height ||
+        src.size() < static_cast<size_t>(w) * slot.height * (coverage ? 1 : 4))
+        return false;
     const int fw = w + 2 * kPad, fh = h + 2 * kPad;
     std::vector<std::uint8_t> framed(static_cast<size_t>(fw) * fh * 4);
     // A glyph atlas's coverage becomes white with that coverage as alpha: drawn with the
@@ -158,19 +165,21 @@ void UIAtlas::Copy(const Texture& texture, const Slot& slot) {
         return p.page == slot.page && p.x == slot.x && p.y == slot.y;
     });
     pending_.push_back({slot.page, slot.x, slot.y, fw, fh, std::move(framed)});
+    texture.CopyTaken();
+    return true;
 }
 
 void UIAtlas::Upload() {
     for (Page& page : pages_) {
-        if (page.handle && page.handleSide == page.side) continue;
+        if (page.handle && page.handleHeight == page.height) continue;
         if (!page.handle) {
             glGenTextures(1, &page.handle);
             TrackGpu();
         }
         glBindTexture(GL_TEXTURE_2D, page.handle);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.side, page.side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        page.handleSide = page.side;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageWidth, page.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        page.handleHeight = page.height;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -11,9 +11,10 @@
 // renderer draws (Upload). Of a glyph atlas only the rows in use are copied (the rows below its
 // last glyph are empty, and no text samples them). Pictures that repeat, use point filtering or
 // are larger than kMaxSide (a glyph atlas: wider than kMaxGlyphWidth or with more rows in use
-// than kMaxSide) stay on their own texture. A page starts at kFirstSide and, when full, doubles up
-// to kLastSide (emptied: its pictures are placed again from their own pixels), so a screen of
-// a few icons keeps a small page and the shop's many pictures share one large one. When every
+// than kMaxSide) stay on their own texture. A page is kPageWidth wide and starts kFirstHeight
+// tall; when full, it doubles its height up to kLastHeight (emptied: its pictures are placed
+// again from their own pixels), so a screen of a few icons and labels keeps a small page and
+// the shop's many pictures share one large one. When every
 // page is full, the page drawn least recently (and not for kIdleFrames) is emptied for
 // newcomers; until one is, newcomers draw on their own texture.
 
@@ -32,8 +33,9 @@ class Texture;
 
 class UIAtlas : public GpuResource {
 public:
-    static constexpr int kFirstSide = 1024;
-    static constexpr int kLastSide = 2048;
+    static constexpr int kPageWidth = 2048;
+    static constexpr int kFirstHeight = 256;
+    static constexpr int kLastHeight = 2048;
     static constexpr int kPad = 2;
     static constexpr int kMaxSide = 640;
     static constexpr int kMaxGlyphWidth = 1024;
@@ -73,11 +75,11 @@ private:
         std::uint64_t version = 0;
     };
     struct Page {
-        int side = kFirstSide;
+        int height = kFirstHeight;
         int shelfX = 0, shelfY = 0, shelfHeight = 0;
         unsigned lastUsed = 0;
         GLuint handle = 0;
-        int handleSide = 0;  // the side the GL texture was made with
+        int handleHeight = 0;  // the height the GL texture was made with
     };
     // A picture's framed pixels waiting for the GPU.
     struct Pending {
@@ -95,7 +97,8 @@ private:
     std::optional<Slot> Allocate(int width, int height, unsigned frame);
     static bool Fits(Page& page, int width, int height, int& x, int& y);
     void Empty(int page);
-    void Copy(const Texture& texture, const Slot& slot);
+    // False when the picture's pixels are not what its size promised (a broken PNG).
+    bool Copy(const Texture& texture, const Slot& slot);
 
     std::vector<Page> pages_;
     std::unordered_map<const Texture*, Slot> slots_;

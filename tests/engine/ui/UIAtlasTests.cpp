@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "UITestSupport.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -112,12 +114,17 @@ TEST(UIAtlasPacking, AScreenDrawsAsOnItsOwnTexturesInFewerDraws) {
 TEST(UIAtlasPacking, PlacesSharePagesWithoutOverlapAndMoveOnlyWhenTheyMust) {
     UIAtlas atlas;
     std::vector<std::shared_ptr<Texture>> pictures;
+    for (int i = 0; i < 30; ++i) pictures.push_back(Checker(40 + i * 7, 30 + (i * 13) % 90, 10));
+    // Placed as a draw list is built: again while places moved (a page that grew).
     std::vector<UIAtlas::Placement> places;
-    for (int i = 0; i < 30; ++i) {
-        pictures.push_back(Checker(40 + i * 7, 30 + (i * 13) % 90, 10));
-        auto p = atlas.Place(*pictures.back(), 1);
-        ASSERT_TRUE(p) << i;
-        places.push_back(*p);
+    for (unsigned moves = ~0u; moves != atlas.Generation();) {
+        moves = atlas.Generation();
+        places.clear();
+        for (const auto& picture : pictures) {
+            auto p = atlas.Place(*picture, 1);
+            ASSERT_TRUE(p);
+            places.push_back(*p);
+        }
     }
     EXPECT_EQ(atlas.PageCount(), 1);
     // Every picture's own square, framed, is apart from every other on its page.
@@ -173,7 +180,6 @@ TEST(UIAtlasPacking, AGlyphAtlasTakesOnlyTheRowsItsGlyphsFill) {
     ink(40);
     auto first = atlas.Place(*glyphs, 1);
     ASSERT_TRUE(first) << "a 1024 atlas with 41 rows in use shares a page";
-    EXPECT_EQ(first->scale.y, first->scale.x) << "its coordinates still span the whole atlas";
     // Three more such atlases share the same page: copied whole, each would fill a page.
     std::vector<std::shared_ptr<Texture>> more;
     for (int i = 0; i < 3; ++i) {
@@ -193,6 +199,27 @@ TEST(UIAtlasPacking, AGlyphAtlasTakesOnlyTheRowsItsGlyphsFill) {
     EXPECT_NE(atlas.Generation(), generation);
     ink(UIAtlas::kMaxSide + 10);  // more rows than a page shares: its own texture again
     EXPECT_FALSE(atlas.Place(*glyphs, 3));
+}
+
+// A picture from a file is decoded for its copy and its pixels let go again, as an upload
+// lets them go; one whose image data is broken says so once and draws as before (empty).
+TEST(UIAtlasPacking, PicturesFromFilesAreDecodedForTheirCopyOnly) {
+    Runtime rt({.assetsDir = std::string(TIPTOE_FIXTURES) + "/render/assets"});
+    UIAtlas atlas;
+    auto checker = Resources::Load<Texture>("Textures/Checker");
+    ASSERT_TRUE(checker);
+    EXPECT_TRUE(atlas.Place(*checker, 1));
+    EXPECT_FALSE(checker->IsDecoded()) << "the copy is made: the decoded pixels are let go";
+    EXPECT_TRUE(atlas.Place(*checker, 2)) << "placed already: nothing decoded again";
+    EXPECT_FALSE(checker->IsDecoded());
+
+    LogCapture log;
+    auto bad = Resources::Load<Texture>("Textures/BadData");
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(atlas.Place(*bad, 1));
+    EXPECT_FALSE(atlas.Place(*bad, 2));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Textures/BadData.png: png: cannot decode"), std::string::npos);
 }
 
 TEST(UIAtlasPacking, FullPagesGrowThenGiveWayOnlyWhenIdle) {
