@@ -69,23 +69,13 @@ void Renderer::CloseWindow() {
 
 bool Renderer::InitGl() {
     const char* prefix = window_->ShaderPrefix();
-    // The variants that receive a shadow map wait for the first frame that has one.
-    for (int v = 0; v < 8; ++v) {
-        if (v & 2) continue;
-        lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
-        if (!lit_[v]) return false;
-        lit_[v]->lit = true;
-    }
-    for (int v = 0; v < 2; ++v) {
-        unlit_[v] = Link(prefix, shaders::kLitVertex, shaders::kUnlitFragment, "Unlit", v);
-        if (!unlit_[v]) return false;
-        unlit_[v]->doubleSided = true;
-    }
-    outline_ = Link(prefix, shaders::kOutlineVertex, shaders::kOutlineFragment, "Outline");
-    particle_ = Link(prefix, shaders::kParticleVertex, shaders::kParticleFragment, "Particle");
+    // The lit and unlit variants, outlines and particles are linked when first drawn: a level
+    // needs few of them, and each linked program holds about a third of a megabyte of the
+    // driver's memory.
+    unlinkable_.clear();
     blob_ = Link(prefix, shaders::kBlobVertex, shaders::kBlobFragment, "Blob");
     upscale_ = Link(prefix, shaders::kUpscaleVertex, shaders::kUpscaleFragment, "Upscale");
-    if (!outline_ || !particle_ || !blob_ || !upscale_) return false;
+    if (!blob_ || !upscale_) return false;
     glGenVertexArrays(1, &upscaleVao_);
 
     white_ = Texture::FromPixels(1, 1, {255, 255, 255, 255});
@@ -105,6 +95,28 @@ bool Renderer::InitGl() {
     return true;
 }
 
+Renderer::Program* Renderer::LinkOnce(std::unique_ptr<Program>& slot, const char* vs,
+                                      const char* fs, const char* name, int variant) {
+    if (slot || unlinkable_.count(&slot)) return slot.get();
+    slot = Link(window_->ShaderPrefix(), vs, fs, name, variant);
+    if (!slot) unlinkable_.insert(&slot);  // Link said why; those draws are left out
+    return slot.get();
+}
+
+Renderer::Program* Renderer::LitVariant(int variant) {
+    Program* p =
+        LinkOnce(lit_[variant], shaders::kLitVertex, shaders::kLitFragment, "Lit", variant);
+    if (p) p->lit = true;
+    return p;
+}
+
+Renderer::Program* Renderer::UnlitVariant(int variant) {
+    Program* p =
+        LinkOnce(unlit_[variant], shaders::kLitVertex, shaders::kUnlitFragment, "Unlit", variant);
+    if (p) p->doubleSided = true;
+    return p;
+}
+
 bool Renderer::EnsureShadowMap() {
     // Made on the first frame that draws a shadow map: a game that keeps to blob shadows never
     // pays for the depth texture (4 MB at 1024 x 1024) or the shaders that read it.
@@ -114,11 +126,6 @@ bool Renderer::EnsureShadowMap() {
     const char* prefix = window_->ShaderPrefix();
     depth_ = Link(prefix, shaders::kDepthVertex, shaders::kDepthFragment, "Depth");
     if (!depth_) return false;
-    for (int v : {2, 3, 6, 7}) {
-        lit_[v] = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, "Lit", v);
-        if (!lit_[v]) return false;
-        lit_[v]->lit = true;
-    }
     shadowTexSize_ = std::clamp(shadowMapSize, 64, 4096);
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);

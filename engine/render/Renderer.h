@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -140,6 +141,12 @@ private:
     };
 
     bool InitGl();
+    // A scene shader linked on its first use; none when it does not link (logged once, and
+    // what it would draw is left out).
+    Program* LinkOnce(std::unique_ptr<Program>& slot, const char* vs, const char* fs,
+                      const char* name, int variant = 0);
+    Program* LitVariant(int variant);
+    Program* UnlitVariant(int variant);
     // The shadow map's texture, framebuffer and shaders, made once; false when they cannot be.
     bool EnsureShadowMap();
     void ReleaseGl();
@@ -183,6 +190,7 @@ private:
     // a software renderer runs short of, so no pixel pays for a texture or shadow it lacks.
     std::unique_ptr<Program> lit_[8], unlit_[2];
     std::unique_ptr<Program> outline_, depth_, particle_, blob_, upscale_;
+    std::unordered_set<const void*> unlinkable_;  // slots whose program failed to link
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowTexSize_ = 0;
     bool shadowMapFailed_ = false;  // reported once; shadows stay off

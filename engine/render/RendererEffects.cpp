@@ -34,7 +34,10 @@ void Renderer::DrawOutlines(Camera* camera, int width, int height) {
     ForEachObjectOfType<Outline>([&](Outline* o) {
         if (o->IsEnabled() && o->outlineWidth > 0) outlines.push_back(o);
     });
-    if (outlines.empty()) return;
+    Program* outline = outlines.empty() ? nullptr
+                                        : LinkOnce(outline_, shaders::kOutlineVertex,
+                                                   shaders::kOutlineFragment, "Outline");
+    if (!outline) return;
     const glm::mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     glUseProgram(outline_->id);
     glUniformMatrix4fv(outline_->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -113,7 +116,9 @@ void Renderer::CollectParticles(Camera* camera) {
 void Renderer::DrawParticles(Camera* camera) {
     const std::vector<float>& data = particleData_;
     const int quads = static_cast<int>(data.size() / (4 * kParticleFloats));
-    if (quads == 0) return;
+    if (quads == 0 ||
+        !LinkOnce(particle_, shaders::kParticleVertex, shaders::kParticleFragment, "Particle"))
+        return;
     StreamQuads(particleVao_, particleVbo_, particleIbo_, particleCapacity_, data, quads,
                 {3, 2, 4, 1});
     const Transform* ct = camera->GetTransform();

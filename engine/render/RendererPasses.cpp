@@ -101,14 +101,18 @@ void Renderer::CollectDraws(Camera* camera, int height, std::vector<DrawItem>& o
             // A rim varies across a face with the direction to the eye.
             const int faceted =
                 g->faceted && m->GetColor("_OutColor", Color::Clear()).a <= 0 ? 4 : 0;
-            Program* p = lit_[textured | (shadowsOn_ && r->receiveShadows ? 2 : 0) | faceted].get();
+            Program* p = nullptr;
             if (m->shader == "Unlit") {
-                p = unlit_[textured].get();
-            } else if (m->shader != "Lit" && !badMeshes_.count(~m->InstanceId())) {
-                badMeshes_[~m->InstanceId()] = true;  // report each material once
-                Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" + m->shader +
-                           "', drawn as Lit");
+                p = UnlitVariant(textured);
+            } else {
+                p = LitVariant(textured | (shadowsOn_ && r->receiveShadows ? 2 : 0) | faceted);
+                if (m->shader != "Lit" && !badMeshes_.count(~m->InstanceId())) {
+                    badMeshes_[~m->InstanceId()] = true;  // report each material once
+                    Log::Error("Material '" + m->GetName() + "': shader: unknown shader '" +
+                               m->shader + "', drawn as Lit");
+                }
             }
+            if (!p) continue;
             if (m->IsTransparent())
                 transparent.push_back({g, s, m, p, model, depth, backdrop, source});
             else
