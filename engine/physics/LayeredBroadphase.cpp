@@ -1,5 +1,8 @@
 #include "engine/physics/LayeredBroadphase.h"
 
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
 #include <algorithm>
 
 namespace engine {
@@ -7,6 +10,17 @@ namespace engine {
 namespace {
 // How far a moved box is grown in its ray tree, so that small steps do not re-insert it.
 constexpr btScalar kTreeMargin = 0.05f;
+// The stage of a sensor kept out of Bullet's trees, past those Bullet uses (0 to STAGECOUNT).
+constexpr int kSensorStage = btDbvtBroadphase::STAGECOUNT + 1;
+
+// Hands the objects of a tree walk to a query's callback (a ray's is a box query's too).
+struct Reporter : btDbvt::ICollide {
+    btBroadphaseAabbCallback& cb;
+    explicit Reporter(btBroadphaseAabbCallback& c) : cb(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        cb.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+};
 }  // namespace
 
 LayeredBroadphase::LayeredBroadphase() {
@@ -41,6 +55,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     leaves_[proxy] = {tree, tree->tree.insert(box, proxy), all_.insert(box, proxy)};
     tree->joined = allJoined_ = true;
+    if (KeepsApart(proxy)) MakeSensor(static_cast<btDbvtProxy*>(proxy), box);
     return proxy;
 }
 
@@ -52,7 +67,39 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
         it->second.tree->joined = allJoined_ = true;
         leaves_.erase(it);
     }
+    auto* dbvtProxy = static_cast<btDbvtProxy*>(proxy);
+    if (dbvtProxy->stage == kSensorStage) return DestroySensor(dbvtProxy, dispatcher);
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+bool LayeredBroadphase::KeepsApart(const btBroadphaseProxy* proxy) const {
+    std::uint32_t layers = 0, listens = 0;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return hooks_ && o && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+           hooks_(proxy, layers, listens) && listens != ~0u;
+}
+
+void LayeredBroadphase::MakeSensor(btDbvtProxy* proxy, const btDbvtVolume& box) {
+    // Out of the tree and the list of moving objects Bullet put it in.
+    m_sets[0].remove(proxy->leaf);
+    btDbvtProxy*& list = m_stageRoots[proxy->stage];
+    if (proxy->links[0])
+        proxy->links[0]->links[1] = proxy->links[1];
+    else
+        list = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->links[0] = proxy->links[1] = nullptr;
+    proxy->leaf = sensorTree_.insert(box, proxy);
+    proxy->stage = kSensorStage;
+    sensors_.push_back(proxy);
+}
+
+void LayeredBroadphase::DestroySensor(btDbvtProxy* proxy, btDispatcher* dispatcher) {
+    sensorTree_.remove(proxy->leaf);
+    sensors_.erase(std::find(sensors_.begin(), sensors_.end(), proxy));
+    m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    btAlignedFree(proxy);
+    m_needcleanup = true;
 }
 
 void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
@@ -69,7 +116,72 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
         box = btDbvtVolume::FromMM(aabbMin, aabbMax);  // update grew it by the margin
         all_.update(it->second.inAll, box, kTreeMargin);
     }
-    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    auto* dbvtProxy = static_cast<btDbvtProxy*>(proxy);
+    if (dbvtProxy->stage != kSensorStage)
+        return btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    sensorTree_.update(dbvtProxy->leaf, box, kTreeMargin);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    m_needcleanup = true;  // pairs it left are dropped by Bullet's clean-up
+}
+
+void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    FindSensorPairs();
+}
+
+std::uint32_t LayeredBroadphase::PartnerGroups(std::uint32_t layers, std::uint32_t listens) {
+    if (groupsSummed_ != changes_) {
+        // Whether anyone listens is asked of the objects as they are now; it can only grow
+        // by a new proxy (the world makes the proxy of an object anew when its hooks begin
+        // to listen to more), so the sums are brought up to date with the objects.
+        groupsSummed_ = changes_;
+        for (auto& g : groups_) g->layers = g->listens = 0;
+        for (const auto& [proxy, leaf] : leaves_) {
+            std::uint32_t l = ~0u, h = ~0u;
+            if (!hooks_(proxy, l, h)) l = h = ~0u;
+            leaf.tree->layers |= l;
+            leaf.tree->listens |= h;
+        }
+    }
+    std::uint32_t out = 0;
+    for (const auto& g : groups_)
+        if ((g->layers & listens) || (g->listens & layers)) out |= g->group;
+    return out;
+}
+
+void LayeredBroadphase::FindSensorPairs() {
+    for (btDbvtProxy* sensor : sensors_) {
+        std::uint32_t layers = 0, listens = 0;
+        if (!hooks_(sensor, layers, listens)) layers = listens = ~0u;
+        const std::uint32_t partners = PartnerGroups(layers, listens);
+        if (!partners) continue;
+        const btDbvtVolume& box = sensor->leaf->volume;
+        EachLeaf(box, partners, [&](const btBroadphaseProxy* leaf) {
+            auto* other = static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(leaf));
+            // The same boxes Bullet's clean-up compares, so that a pair is not made and
+            // dropped by turns.
+            if (other != sensor && Intersect(box, other->leaf->volume))
+                m_paircache->addOverlappingPair(sensor, other);
+        });
+    }
+}
+
+void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                                btBroadphaseRayCallback& cb, const btVector3& aabbMin,
+                                const btVector3& aabbMax) {
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, cb, aabbMin, aabbMax);
+    Reporter tester(cb);
+    sensorTree_.rayTestInternal(sensorTree_.m_root, rayFrom, rayTo, cb.m_rayDirectionInverse,
+                                cb.m_signs, cb.m_lambda_max, aabbMin, aabbMax, rayStack_, tester);
+}
+
+void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                                 btBroadphaseAabbCallback& cb) {
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, cb);
+    Reporter tester(cb);
+    sensorTree_.collideTV(sensorTree_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), tester);
 }
 
 std::vector<std::uint32_t> LayeredBroadphase::Groups() const {
@@ -117,7 +229,12 @@ void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCall
 void LayeredBroadphase::AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax,
                                        std::uint32_t layerMask,
                                        std::vector<const btBroadphaseProxy*>& out) {
-    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    EachLeaf(btDbvtVolume::FromMM(aabbMin, aabbMax), layerMask,
+             [&](const btBroadphaseProxy* leaf) { out.push_back(leaf); });
+}
+
+template <class Visit>
+void LayeredBroadphase::EachLeaf(const btDbvtVolume& box, std::uint32_t layerMask, Visit visit) {
     EachTree(layerMask, [&](const btDbvtNode* root) {
         boxStack_.clear();
         boxStack_.push_back(root);
@@ -126,7 +243,7 @@ void LayeredBroadphase::AabbTestLayers(const btVector3& aabbMin, const btVector3
             boxStack_.pop_back();
             if (!Intersect(node->volume, box)) continue;
             if (!node->isinternal()) {
-                out.push_back(static_cast<const btBroadphaseProxy*>(node->data));
+                visit(static_cast<const btBroadphaseProxy*>(node->data));
                 continue;
             }
             boxStack_.push_back(node->childs[1]);

@@ -26,6 +26,22 @@ public:
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& cb,
+                 const btVector3& aabbMin, const btVector3& aabbMax) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& cb) override;
+
+    // The layers of an object's pieces and those their trigger hooks listen to; false when
+    // the pair filter cannot tell (it then keeps every pair of the object).
+    using HookLayers = bool (*)(const btBroadphaseProxy* proxy, std::uint32_t& layers,
+                                std::uint32_t& listens);
+    // With it, a trigger volume that listens to some layers only is kept out of Bullet's
+    // trees, and its pairs are looked for once a step in the trees of the layers that can
+    // make one with it: a guard's pick-up sensor, which listens for objects, would otherwise
+    // meet every guard and sensor around it in Bullet's walk of the moving objects, and a
+    // room of twice the guards walked four times the pairs. Set before any object is added.
+    void SetHookLayers(HookLayers hooks) { hooks_ = hooks; }
 
     // Walks the trees of the groups that meet `layerMask` along the ray from `from`, giving
     // the callback each object whose box the ray crosses (the callback holds the ray's
@@ -49,15 +65,26 @@ private:
         std::uint32_t group = 0;
         btDbvt tree;
         bool joined = false;  // objects came or went since the tree was last rebuilt
+        // What the objects of the group are and listen to, as of the last change of objects.
+        std::uint32_t layers = 0, listens = 0;
     };
     struct Leaf {
         GroupTree* tree;
         btDbvtNode* node;
         btDbvtNode* inAll;  // the same object in all_
     };
+    bool KeepsApart(const btBroadphaseProxy* proxy) const;
+    void MakeSensor(btDbvtProxy* proxy, const btDbvtVolume& box);
+    void DestroySensor(btDbvtProxy* proxy, btDispatcher* dispatcher);
+    // The groups whose objects may make a pair with a sensor of these layers and listens.
+    std::uint32_t PartnerGroups(std::uint32_t layers, std::uint32_t listens);
+    void FindSensorPairs();
     // Calls visit(root) for the trees that together hold exactly the groups meeting the mask.
     template <class Visit>
     void EachTree(std::uint32_t layerMask, Visit visit);
+    // Calls visit(proxy) for the objects of those groups whose box in its tree meets `box`.
+    template <class Visit>
+    void EachLeaf(const btDbvtVolume& box, std::uint32_t layerMask, Visit visit);
     // Objects join a tree one by one as a level loads, each placed beside the nearest box:
     // the tree that grows this way has boxes overlapping all over, and a ray walks many of
     // them. A tree that objects joined or left is rebuilt from its boxes, top down, before
@@ -78,6 +105,13 @@ private:
     };
     std::vector<Entry> stack_;
     std::vector<const btDbvtNode*> boxStack_;
+    HookLayers hooks_ = nullptr;
+    // Sensors kept out of Bullet's trees, in the order they came; their proxies' leaves are
+    // in sensorTree_, where Bullet's clean-up of stale pairs reads their boxes.
+    std::vector<btDbvtProxy*> sensors_;
+    btDbvt sensorTree_;
+    btAlignedObjectArray<const btDbvtNode*> rayStack_;
+    std::uint64_t groupsSummed_ = ~0ull;  // changes_ when the groups' layers were last summed
 };
 
 }  // namespace engine

@@ -97,6 +97,12 @@ bool NobodyListens(const btCollisionObject* o0, const btCollisionObject* o1) {
 
 }  // namespace
 
+bool PairFilter::HookLayers(const btBroadphaseProxy* proxy, std::uint32_t& layers,
+                            std::uint32_t& listens) {
+    return ConvexHookLayers(static_cast<const btCollisionObject*>(proxy->m_clientObject), layers,
+                            listens);
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))

@@ -145,6 +145,10 @@ struct PairState {
 // crowded room would otherwise pair with every guard and sensor around it.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    // What the filter reads of an object's hooks, for the broadphase
+    // (LayeredBroadphase::HookLayers).
+    static bool HookLayers(const btBroadphaseProxy* proxy, std::uint32_t& layers,
+                           std::uint32_t& listens);
 };
 
 // A dispatcher that knows its world, for the near callback that tests trigger pairs.
@@ -204,6 +208,7 @@ struct PhysicsWorld::Impl {
     explicit Impl(Runtime& rt) : runtime(rt) {
         std::fill(std::begin(layerMasks), std::end(layerMasks), 0xffffffffu);
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        broadphase.SetHookLayers(&PairFilter::HookLayers);
         dispatcher.setNearCallback(&Impl::NearCallback);
     }
 

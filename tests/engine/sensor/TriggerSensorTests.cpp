@@ -199,6 +199,52 @@ TEST(TriggerSensor, PairsAreFollowedWhileAHookOnEitherSideListens) {
     EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Wanted", "-Wanted", "+Wanted"}));
 }
 
+// A sensor that listens to some layers only finds its pairs apart from the other moving
+// objects: what comes into being inside it, what it is moved onto (moving or standing), what
+// is destroyed inside it and a layer it begins to listen to later are all heard, and Bullet's
+// own casts still see its volume.
+TEST(TriggerSensor, ASensorListeningToSomeLayersMissesNoEnterOrExit) {
+    Runtime rt;
+    SensorRig rig;
+    rig.sensor->detectsOnLayers = 1 << 11;
+    SceneObject* guard = MakeThing("Guard", {0, 0, 1}, 9);  // inside, but not listened to
+    Steps(rt);
+    SceneObject* late = MakeThing("Late", {1, 0, 0}, 11);
+    Steps(rt);
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"+Late"});
+    Destroy(late);
+    Steps(rt);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Late", "-Late"}));
+
+    MakeThing("Crate", {9, 0, 0.5f}, 11);
+    auto* shelf = SceneObject::Create("Shelf");  // a standing solid, no body
+    shelf->SetLayer(11);
+    shelf->GetTransform()->SetPosition({9, 0, -0.5f});
+    shelf->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    Steps(rt, 60);  // long enough for Bullet to take the shelf for standing
+    rig.reports.clear();
+    rig.object->GetTransform()->SetPosition({9, 0, 0});
+    Steps(rt);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Crate", "+Shelf"}));
+    RaycastHit hit;
+    PhysicsWorld& world = rt.Get<PhysicsWorld>();
+    EXPECT_TRUE(world.SphereCast({9, 5, 0}, 0.1f, {0, -1, 0}, hit, 10, ~0, true));
+    EXPECT_EQ(hit.collider, rig.object->GetComponent<BoxCollider>());
+    EXPECT_FALSE(world.SphereCast({9, 5, 0}, 0.1f, {0, -1, 0}, hit, 3.5f, ~0, false));
+    EXPECT_TRUE(world.RaycastWithBullet({9, 5, 0}, {0, -1, 0}, &hit, 10, ~0, true));
+    EXPECT_EQ(hit.collider, rig.object->GetComponent<BoxCollider>());
+    rig.object->GetTransform()->SetPosition({0, 0, 0});
+    Steps(rt);
+    EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Crate", "+Shelf", "-Crate", "-Shelf"}));
+
+    rig.reports.clear();
+    rig.sensor->detectsOnLayers = (1 << 11) | (1 << 9);
+    Steps(rt);
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"+Guard"});
+    EXPECT_TRUE(
+        world.IsTouching(rig.object->GetComponent<BoxCollider>(), guard->GetComponent<Collider>()));
+}
+
 TEST(TriggerSensor, IgnoresTriggersEnteredByItsObjectsSolidColliders) {
     Runtime rt;
     SensorRig rig;
