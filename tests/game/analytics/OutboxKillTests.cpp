@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "tests/engine/analytics/LoopbackServer.h"
@@ -65,21 +66,33 @@ std::vector<long long> LevelCompleteIds(const LoopbackServer& server) {
     return ids;
 }
 
-// Ids of the "LevelComplete" rows in the game's outbox file.
-std::vector<long long> StoredLevelCompletes(const std::string& dataDir) {
+// Ids of the "LevelComplete" rows in the game's outbox file, or nothing when the file could not
+// be read just now (the game holds it while it writes or recovers it after the kill): a failed
+// read is never taken for an empty outbox.
+std::optional<std::vector<long long>> StoredLevelCompletes(const std::string& dataDir) {
     std::vector<long long> ids;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2((dataDir + "/analytics.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
+    int rc = sqlite3_open_v2((dataDir + "/analytics.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                             nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id FROM events WHERE name = 'LevelComplete' ORDER BY id", -1,
-                           &s, nullptr);
-        while (s && sqlite3_step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
+        rc = sqlite3_prepare_v2(
+            db, "SELECT id FROM events WHERE name = 'LevelComplete' ORDER BY id", -1, &s, nullptr);
     }
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
     sqlite3_close(db);
+    if (rc != SQLITE_DONE) return std::nullopt;
     return ids;
+}
+
+// The outbox as soon as it can be read.
+std::vector<long long> ReadStoredLevelCompletes(const std::string& dataDir) {
+    std::optional<std::vector<long long>> ids;
+    WaitFor([&] { return (ids = StoredLevelCompletes(dataDir)).has_value(); }, 60);
+    return ids.value_or(std::vector<long long>{});
 }
 }  // namespace
 
@@ -101,14 +114,19 @@ TEST(AnalyticsOutbox, AKilledGameLosesNoEventBetweenTheAppendAndTheUpload) {
     Kill(game);
     ASSERT_TRUE(sent) << "the bot's win never reached the endpoint; see " << dir << "/first.txt";
     // Every win the game stored is still there, the one already on its way included.
-    const std::vector<long long> stored = StoredLevelCompletes(dir + "/data");
+    const std::vector<long long> stored = ReadStoredLevelCompletes(dir + "/data");
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.front(), LevelCompleteIds(silent).front());
 
     LoopbackServer server;
     game = StartGame(dir + "/data", dir + "/second.txt",
                      {"--pref", "analytics.endpoint=" + server.Url()});
-    const bool delivered = WaitFor([&] { return StoredLevelCompletes(dir + "/data").empty(); }, 60);
+    const bool delivered = WaitFor(
+        [&] {
+            const auto left = StoredLevelCompletes(dir + "/data");
+            return left && left->empty();
+        },
+        60);
     Kill(game);
     ASSERT_TRUE(delivered) << "see " << dir << "/second.txt";
     EXPECT_EQ(LevelCompleteIds(server), stored);
