@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -15,12 +23,52 @@
 
 namespace engine {
 
+// A font file's bytes: mapped from the file where the system can (only the tables and glyphs
+// drawn are ever read in, so most of a font never takes memory), else read whole.
 class FontFace {
 public:
-    std::vector<unsigned char> data;
+    FontFace() = default;
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    ~FontFace() {
+#ifndef __EMSCRIPTEN__
+        if (mapped) munmap(mapped, size);
+#endif
+    }
+    // False when the file cannot be read.
+    bool Open(const std::string& file) {
+#ifndef __EMSCRIPTEN__
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            size = static_cast<size_t>(st.st_size);
+            void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) mapped = m;
+        }
+        close(fd);
+        if (mapped) {
+            bytes = static_cast<const unsigned char*>(mapped);
+            return true;
+        }
+#endif
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes = data.data();
+        size = data.size();
+        return true;
+    }
+
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    std::vector<unsigned char> data;  // when not mapped
+    void* mapped = nullptr;
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
-    float ScaleFor(float size) const { return stbtt_ScaleForPixelHeight(&info, size); }
+    float ScaleFor(float size) const {
+        return stbtt_ScaleForPixelHeight(&info, size);
+    }
 };
 
 std::vector<std::uint32_t> DecodeUtf8(std::string_view s) {
@@ -134,23 +182,13 @@ const std::shared_ptr<Texture>& FontAtlas::GetTexture() {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::LoadFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto face = std::make_unique<FontFace>();
+    if (!face->Open(file)) {
         Log::Error(file + ": font file not found");
         return nullptr;
     }
-    auto face = std::make_unique<FontFace>();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    face->data.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    if (size <= 0 || !in.read(reinterpret_cast<char*>(face->data.data()), size)) {
-        Log::Error(file + ": not a TrueType font");
-        return nullptr;
-    }
-    int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-    if (face->data.size() < 12 || offset < 0 ||
-        !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+    const int offset = face->size >= 12 ? stbtt_GetFontOffsetForIndex(face->bytes, 0) : -1;
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes, offset)) {
         Log::Error(file + ": not a TrueType font");
         return nullptr;
     }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "UITestSupport.h"
+#include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
@@ -89,4 +92,30 @@ TEST(Text, EarlierTextFollowsAnAtlasThatGrewWhileDrawing) {
     }
     EXPECT_NEAR(u0 * atlas.Size(), w.x, 1e-3f);
     EXPECT_NEAR(v0 * atlas.Size(), w.y, 1e-3f);
+}
+
+// A font file that is missing, empty or not a font gives no font and one line naming the file;
+// a real one loads and has the glyphs it draws.
+TEST(Font, UnusableFilesAreRefusedWithOneLineNamingThem) {
+    const auto dir = std::filesystem::temp_directory_path() / "tiptoe_font_files";
+    std::filesystem::create_directories(dir);
+    const std::string empty = (dir / "Empty.ttf").string(), junk = (dir / "Junk.ttf").string();
+    std::ofstream(empty, std::ios::binary).flush();
+    std::ofstream(junk, std::ios::binary) << std::string(4096, 'x');
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    for (const Case& c : {Case{(dir / "Missing.ttf").string(), "font file not found"},
+                          Case{empty, "not a TrueType font"}, Case{junk, "not a TrueType font"}}) {
+        LogCapture log;
+        EXPECT_FALSE(Font::LoadFile(c.file)) << c.file;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.file;
+        EXPECT_EQ(log.Errors()[0], c.file + ": " + c.says);
+    }
+    std::shared_ptr<Font> font = Font::LoadFile(Font::kDefaultFile);
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->HasOwnGlyph('A'));
+    EXPECT_GT(font->Advance('W', 20), font->Advance('i', 20));
+    std::filesystem::remove_all(dir);
 }
