@@ -13,9 +13,9 @@
 #include "game/level/GameController.h"
 #include "game/level/Level.h"
 #include "game/level/LevelController.h"
+#include "game/player/Character.h"
 #include "game/player/HoldableObject.h"
 #include "game/player/HoldableObjectType.h"
-#include "game/player/Character.h"
 #include "game/player/Holder.h"
 
 using namespace engine;
@@ -27,7 +27,8 @@ namespace {
 std::string Place(const std::string& name, const std::string& type, float x) {
     return R"({"name": ")" + name + R"(", "transform": {"position": [)" + std::to_string(x) +
            R"(, 0, 0]}, "components": [{"type": "Rigidbody", "isKinematic": true},
-              {"type": "HoldableObject", "isMission": true, "holdableType": "@Types/)" + type + R"("},
+              {"type": "HoldableObject", "isMission": true, "holdableType": "@Types/)" +
+           type + R"("},
               {"type": "MeshFilter", "mesh": "@Primitives/Box"},
               {"type": "MeshRenderer", "sharedMaterials": ["@Materials/Plain"]}]})";
 }
@@ -38,13 +39,15 @@ std::string MakeAssets(const std::string& name) {
     std::string dir = ::testing::TempDir() + "/missions_" + name;
     fs::remove_all(dir);
     for (const char* sub : {"/Types", "/Levels", "/Materials"}) fs::create_directories(dir + sub);
-    for (const char* t : {"A", "B", "C"}) std::ofstream(dir + "/Types/" + t + ".json") << R"({"type": "HoldableObjectType"})";
+    for (const char* t : {"A", "B", "C"})
+        std::ofstream(dir + "/Types/" + t + ".json") << R"({"type": "HoldableObjectType"})";
     std::ofstream(dir + "/Materials/Plain.json") << R"({"type": "Material", "shader": "Lit"})";
     std::ofstream(dir + "/Materials/Mission.json")
         << R"({"type": "Material", "shader": "Lit", "colors": [{"name": "_Color", "value": [0, 1, 0, 0.5]}]})";
     std::ofstream(dir + "/Levels/Level1 Variant.json")
         << R"({"name": "Level1", "components": [{"type": "Level", "steps": ["@Types/A", "@Types/C", "@Types/B", "@Types/A"]}],
-              "children": [)" << Place("A1", "A", -2) << "," << Place("A2", "A", 0) << "," << Place("B1", "B", 2) << "]}";
+              "children": [)"
+        << Place("A1", "A", -2) << "," << Place("A2", "A", 0) << "," << Place("B1", "B", 2) << "]}";
     std::ofstream(dir + "/Levels/Level2 Variant.json")
         << R"({"name": "Level2", "components": [{"type": "Level", "steps": ["@Types/B"]}], "children": [)"
         << Place("B9", "B", 1) << "]}";
@@ -118,7 +121,8 @@ TEST(Missions, EmptyingAPlaceReopensItsStep) {
     EXPECT_EQ(run.Step(), "B");
     run.Get("A1")->SetInstalledObject(nullptr);
     EXPECT_EQ(run.Step(), "A");
-    EXPECT_EQ(installs, (std::vector<std::pair<std::string, bool>>{{"A1", true}, {"A2", true}, {"A1", false}}));
+    EXPECT_EQ(installs, (std::vector<std::pair<std::string, bool>>{
+                            {"A1", true}, {"A2", true}, {"A1", false}}));
 }
 
 TEST(Missions, PlacesWearCopiesOfTheMissionMaterialAndANewLoadClearsTheOldLevel) {
@@ -158,6 +162,7 @@ Holder* PlayerHolder() {
 
 TEST(MissionVisibility, ShownOnLoadAndFollowingWhatThePlayerCarries) {
     LevelRun run("shown");  // alwaysShowMission off
+    ASSERT_TRUE(run.gc->IsLevelLoaded);
     HoldableObject *a1 = run.Get("A1"), *b1 = run.Get("B1");
     EXPECT_TRUE(a1->GetSceneObject()->ActiveSelf());
     EXPECT_TRUE(b1->GetSceneObject()->ActiveSelf());
@@ -173,6 +178,7 @@ TEST(MissionVisibility, ShownOnLoadAndFollowingWhatThePlayerCarries) {
 
 TEST(MissionVisibility, AlwaysShownMeansExactlyTheCurrentStep) {
     LevelRun run("always");
+    ASSERT_TRUE(run.gc->IsLevelLoaded);
     run.gc->alwaysShowMission = true;
     run.gc->UpdateVisibility(nullptr, true);
     EXPECT_TRUE(run.Get("A1")->GetSceneObject()->ActiveSelf());
