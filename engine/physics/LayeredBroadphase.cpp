@@ -73,10 +73,15 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
 }
 
 bool LayeredBroadphase::KeepsApart(const btBroadphaseProxy* proxy) const {
+    // A standing trigger stays: Bullet sets it among the standing objects, where only what
+    // moves looks for it, while a sensor kept apart looks for its pairs every step.
     std::uint32_t layers = 0, listens = 0;
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return hooks_ && o && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
-           hooks_(proxy, layers, listens) && listens != ~0u;
+    if (!hooks_ || !o) return false;
+    const int flags = o->getCollisionFlags();
+    return (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+           !(flags & btCollisionObject::CF_STATIC_OBJECT) && hooks_(proxy, layers, listens) &&
+           listens != ~0u;
 }
 
 void LayeredBroadphase::MakeSensor(btDbvtProxy* proxy, const btDbvtVolume& box) {

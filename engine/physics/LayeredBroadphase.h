@@ -36,7 +36,7 @@ public:
     // the pair filter cannot tell (it then keeps every pair of the object).
     using HookLayers = bool (*)(const btBroadphaseProxy* proxy, std::uint32_t& layers,
                                 std::uint32_t& listens);
-    // With it, a trigger volume that listens to some layers only is kept out of Bullet's
+    // With it, a moving trigger volume that listens to some layers only is kept out of Bullet's
     // trees, and its pairs are looked for once a step in the trees of the layers that can
     // make one with it: a guard's pick-up sensor, which listens for objects, would otherwise
     // meet every guard and sensor around it in Bullet's walk of the moving objects, and a

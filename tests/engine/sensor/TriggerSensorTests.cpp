@@ -199,16 +199,20 @@ TEST(TriggerSensor, PairsAreFollowedWhileAHookOnEitherSideListens) {
     EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Wanted", "-Wanted", "+Wanted"}));
 }
 
-// A sensor that listens to some layers only finds its pairs apart from the other moving
-// objects: what comes into being inside it, what it is moved onto (moving or standing), what
-// is destroyed inside it and a layer it begins to listen to later are all heard, and Bullet's
-// own casts still see its volume.
+// A carried sensor that listens to some layers only finds its pairs apart from the other
+// moving objects: what comes into being inside it, what it is moved onto (moving or standing),
+// what is destroyed inside it and a layer it begins to listen to later are all heard, and
+// Bullet's own casts still see its volume.
 TEST(TriggerSensor, ASensorListeningToSomeLayersMissesNoEnterOrExit) {
     Runtime rt;
     SensorRig rig;
     rig.sensor->detectsOnLayers = 1 << 11;
-    SceneObject* guard = MakeThing("Guard", {0, 0, 1}, 9);  // inside, but not listened to
+    rig.object->AddComponent<Rigidbody>()->isKinematic = true;  // carried, as a guard's is
+    SceneObject* guard = MakeThing("Guard", {0, 0, 1}, 9);      // inside, but not listened to
+    auto* ear = MakeThing("Ear", {0, 0, -1}, 9)->AddComponent<LayerListener>();
+    ear->layers = 1;  // hears the sensor's layer
     Steps(rt);
+    EXPECT_EQ(ear->heard, std::vector<std::string>{"+Sensor"});
     SceneObject* late = MakeThing("Late", {1, 0, 0}, 11);
     Steps(rt);
     EXPECT_EQ(rig.reports, std::vector<std::string>{"+Late"});
@@ -226,6 +230,7 @@ TEST(TriggerSensor, ASensorListeningToSomeLayersMissesNoEnterOrExit) {
     rig.object->GetTransform()->SetPosition({9, 0, 0});
     Steps(rt);
     EXPECT_EQ(rig.reports, (std::vector<std::string>{"+Crate", "+Shelf"}));
+    EXPECT_EQ(ear->heard, (std::vector<std::string>{"+Sensor", "-Sensor"}));
     RaycastHit hit;
     PhysicsWorld& world = rt.Get<PhysicsWorld>();
     EXPECT_TRUE(world.SphereCast({9, 5, 0}, 0.1f, {0, -1, 0}, hit, 10, ~0, true));
