@@ -270,7 +270,7 @@ void SimAdNetwork::PlacementEvents(const std::string& id, Placement& p) {
     };
     // Placements have no reward event; a video that ran to its end has finished.
     ad->events.rewarded = nullptr;
-    ad->events.closed = [this, id, ad, &p] {
+    ad->events.closed = [this, id, ad] {
         const bool finished = shownFor_ >= config.videoLength;
         ad->Load({});
         if (listener_)

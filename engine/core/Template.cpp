@@ -297,8 +297,9 @@ void CopyTree(const SceneObject& src, SceneObject& dst,
         if (c.get() == src.GetTransform()) continue;
         const ComponentType* ct = TypeRegistry::FindComponent(c->TypeName());
         if (!ct) {
+            const Component& unknown = *c;
             Log::Error("Cannot copy a component of unregistered class " +
-                       std::string(typeid(*c).name()) + " on '" + src.GetName() + "'");
+                       std::string(typeid(unknown).name()) + " on '" + src.GetName() + "'");
             continue;
         }
         Component* copy = dst.AddComponent(ct->create());

@@ -70,10 +70,14 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext, or the WebGL context's handle
     bool gles_ = false;
-    bool videoInit_ = false;
     int vsync_ = -100;
+#ifndef __EMSCRIPTEN__
+    // The desktop's SDL video and the framebuffer a headless window draws into; the browser's
+    // canvas has neither.
+    bool videoInit_ = false;
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int fboWidth_ = 0, fboHeight_ = 0;
+#endif
 };
 
 }  // namespace engine
