@@ -231,6 +231,12 @@ void LayeredBroadphase::RayTestLayers(const btVector3& from, btBroadphaseRayCall
     EachTree(layerMask, [&](const btDbvtNode* root) { Walk(root, from, cb); });
 }
 
+const std::vector<const btDbvtNode*>& LayeredBroadphase::RayTrees(std::uint32_t layerMask) {
+    fanRoots_.clear();
+    EachTree(layerMask, [&](const btDbvtNode* root) { fanRoots_.push_back(root); });
+    return fanRoots_;
+}
+
 void LayeredBroadphase::AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax,
                                        std::uint32_t layerMask,
                                        std::vector<const btBroadphaseProxy*>& out) {

@@ -48,6 +48,16 @@ public:
     // direction and reach, and may lower m_lambda_max, the reach still of interest, as it
     // goes). Objects of a group the mask leaves out are never reached.
     void RayTestLayers(const btVector3& from, btBroadphaseRayCallback& cb, std::uint32_t layerMask);
+    // For many rays from one point with one mask (a view cone's fan): picks the trees once and
+    // calls use(walk), where walk(cb) walks them along cb's ray from `from` exactly as
+    // RayTestLayers does.
+    template <class Use>
+    void RayFanLayers(const btVector3& from, std::uint32_t layerMask, Use use) {
+        const std::vector<const btDbvtNode*>& roots = RayTrees(layerMask);
+        use([&](btBroadphaseRayCallback& cb) {
+            for (const btDbvtNode* root : roots) Walk(root, from, cb);
+        });
+    }
     // Adds to `out` every object of a group that meets `layerMask` whose box (in its ray tree,
     // which may be a little larger than Bullet's) overlaps the box from `aabbMin` to `aabbMax`.
     void AabbTestLayers(const btVector3& aabbMin, const btVector3& aabbMax, std::uint32_t layerMask,
@@ -91,6 +101,8 @@ private:
     // the next walk (moves only re-place the moved box, as before).
     static void Settle(btDbvt& tree, bool& joined);
     void Walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& cb);
+    // The roots EachTree would visit for the mask, in its order (kept in fanRoots_).
+    const std::vector<const btDbvtNode*>& RayTrees(std::uint32_t layerMask);
 
     std::vector<std::unique_ptr<GroupTree>> groups_;
     std::uint64_t changes_ = 0;
@@ -105,6 +117,7 @@ private:
     };
     std::vector<Entry> stack_;
     std::vector<const btDbvtNode*> boxStack_;
+    std::vector<const btDbvtNode*> fanRoots_;
     HookLayers hooks_ = nullptr;
     // Sensors kept out of Bullet's trees, in the order they came; their proxies' leaves are
     // in sensorTree_, where Bullet's clean-up of stale pairs reads their boxes.

@@ -24,6 +24,17 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
     return w && w->Raycast(origin, direction, nullptr, maxDistance, layerMask, hitTriggers);
 }
 
+int Physics::RaycastFan(const Vector3& origin, std::span<const Vector3> directions,
+                        std::span<RaycastHit> hits, float maxDistance, int layerMask,
+                        bool hitTriggers) {
+    PhysicsWorld* w = World();
+    if (!w) {
+        for (size_t i = 0; i < directions.size() && i < hits.size(); ++i) hits[i] = RaycastHit{};
+        return 0;
+    }
+    return w->RaycastFan(origin, directions, hits, maxDistance, layerMask, hitTriggers);
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
                                             float maxDistance, int layerMask, bool hitTriggers) {
     PhysicsWorld* w = World();

@@ -9,6 +9,7 @@
 // it at any time).
 
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -44,6 +45,13 @@ public:
     static bool Raycast(const Vector3& origin, const Vector3& direction,
                         float maxDistance = kInfinity, int layerMask = kAllLayers,
                         bool hitTriggers = false);
+    // The first hit of each ray of a fan from one origin, exactly as Raycast finds them one at
+    // a time, in one pass that shares what the rays have in common (a view cone's fan). hits[i]
+    // is ray i's; a ray that hits nothing gets an empty hit (no collider). Returns how many
+    // rays hit; `hits` must hold at least as many as `directions` (std::invalid_argument).
+    static int RaycastFan(const Vector3& origin, std::span<const Vector3> directions,
+                          std::span<RaycastHit> hits, float maxDistance = kInfinity,
+                          int layerMask = kAllLayers, bool hitTriggers = false);
     // Every hit along the ray, nearest first, one per collider.
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = kInfinity,

@@ -3,6 +3,8 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -96,9 +98,12 @@ struct AllRays : RayHits {
 struct RayWalk : btBroadphaseRayCallback {
     RayHits& hits;
     btVector3 from, to;
+    // The pieces placed so far by the rays of one fan, or none for a lone ray.
+    PhysicsWorld::Impl::FanPieces* pieces;
     // From `f` to `t`, `dist` along the unit direction `dir`.
-    RayWalk(RayHits& h, const btVector3& f, const btVector3& t, const btVector3& dir, float dist)
-        : hits(h), from(f), to(t) {
+    RayWalk(RayHits& h, const btVector3& f, const btVector3& t, const btVector3& dir, float dist,
+            PhysicsWorld::Impl::FanPieces* fan = nullptr)
+        : hits(h), from(f), to(t), pieces(fan) {
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
@@ -130,14 +135,14 @@ struct RayWalk : btBroadphaseRayCallback {
                 for (int i = 0; i < n; ++i) {
                     ColliderEntry* e = body->members[i];
                     if (LayerBit(e->layer) & hits.layerMask)
-                        Primitive(o, e, compound->getChildShape(i),
-                                  pose * compound->getChildTransform(i));
+                        Primitive(o, e, compound->getChildShape(i), Place(o, i, pose, compound));
                 }
                 return;
             }
         } else if (o->getUserIndex() == kColliderTag && IsPrimitive(shape)) {
             auto* e = static_cast<ColliderEntry*>(o->getUserPointer());
-            if (LayerBit(e->layer) & hits.layerMask) Primitive(o, e, shape, pose);
+            if (LayerBit(e->layer) & hits.layerMask)
+                Primitive(o, e, shape, Place(o, -1, pose, nullptr));
             return;
         }
         btTransform fromPose(btMatrix3x3::getIdentity(), from),
@@ -149,9 +154,35 @@ struct RayWalk : btBroadphaseRayCallback {
         return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
                type == CAPSULE_SHAPE_PROXYTYPE;
     }
+    using Piece = PhysicsWorld::Impl::PlacedPiece;
+    Piece lone;
+    // Piece `child` of `o` (-1: the object itself) in the world, and the way back. The rays of
+    // a fan work each piece out once: the same arithmetic as for a lone ray, so the same hits.
+    const Piece& Place(const btCollisionObject* o, int child, const btTransform& pose,
+                       const btCompoundShape* compound) {
+        Piece* p = &lone;
+        if (pieces) {
+            // Neighbouring rays meet the same pieces in about the same order.
+            auto& list = pieces->list;
+            const size_t n = list.size();
+            for (size_t k = 0, at = pieces->last; k < n; ++k, at = at + 1 == n ? 0 : at + 1)
+                if (list[at].object == o && list[at].child == child) {
+                    pieces->last = at;
+                    return list[at];
+                }
+            pieces->last = n;
+            p = &list.emplace_back();
+        }
+        p->object = o;
+        p->child = child;
+        p->pose = child < 0 ? pose : pose * compound->getChildTransform(child);
+        p->toLocal = p->pose.inverse();
+        return *p;
+    }
     void Primitive(const btCollisionObject* o, ColliderEntry* e, const btCollisionShape* shape,
-                   const btTransform& pose) {
-        const btTransform toLocal = pose.inverse();
+                   const Piece& piece) {
+        const btTransform& pose = piece.pose;
+        const btTransform& toLocal = piece.toLocal;
         const btVector3 a = toLocal * from, b = toLocal * to;
         rayshapes::Hit h;
         bool hit = false;
@@ -314,6 +345,45 @@ bool PhysicsWorld::Impl::CastRay(const Vector3& origin, const Vector3& direction
         FillHit(*hit, *cb.entry, from.lerp(to, cb.m_closestHitFraction), cb.normal,
                 cb.m_closestHitFraction * dist);
     return true;
+}
+
+int PhysicsWorld::Impl::CastFan(const Vector3& origin, std::span<const Vector3> directions,
+                                std::span<RaycastHit> hits, float maxDistance, int layerMask,
+                                bool hitTriggers) {
+    if (hits.size() < directions.size())
+        throw std::invalid_argument("RaycastFan: " + std::to_string(directions.size()) +
+                                    " rays but room for " + std::to_string(hits.size()) + " hits");
+    EnsureSynced();
+    for (size_t i = 0; i < directions.size(); ++i) hits[i] = RaycastHit{};
+    const float dist = std::min(maxDistance, kFarDistance);
+    if (!(dist > 0)) return 0;
+    const btVector3 from = ToBt(origin);
+    const auto mask = static_cast<std::uint32_t>(layerMask);
+    fanPieces.list.clear();
+    fanPieces.last = 0;
+    int found = 0;
+    broadphase.RayFanLayers(from, mask, [&](auto walkTrees) {
+        for (size_t i = 0; i < directions.size(); ++i) {
+            // Each ray as CastRay casts it alone.
+            const btVector3 dir = SafeDirection(directions[i]);
+            if (dir.isZero()) continue;
+            const btVector3 to = from + dir * dist;
+            ClosestRay cb(mask, hitTriggers);
+            RayWalk walk(cb, from, to, dir, dist, &fanPieces);
+            walkTrees(walk);
+            if (!cb.entry) continue;
+            FillHit(hits[i], *cb.entry, from.lerp(to, cb.m_closestHitFraction), cb.normal,
+                    cb.m_closestHitFraction * dist);
+            ++found;
+        }
+    });
+    return found;
+}
+
+int PhysicsWorld::RaycastFan(const Vector3& origin, std::span<const Vector3> directions,
+                             std::span<RaycastHit> hits, float maxDistance, int layerMask,
+                             bool hitTriggers) {
+    return impl_->CastFan(origin, directions, hits, maxDistance, layerMask, hitTriggers);
 }
 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit,

@@ -43,6 +43,8 @@ public:
                  float maxDistance, int layerMask, bool hitTriggers);
     // The same ray through Bullet's generic convex cast, which Raycast's exact tests answer
     // faster; for tests and benchmarks that hold the two side by side.
+    int RaycastFan(const Vector3& origin, std::span<const Vector3> directions,
+                   std::span<RaycastHit> hits, float maxDistance, int layerMask, bool hitTriggers);
     bool RaycastWithBullet(const Vector3& origin, const Vector3& direction, RaycastHit* hit,
                            float maxDistance, int layerMask, bool hitTriggers);
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,

@@ -296,6 +296,19 @@ struct PhysicsWorld::Impl {
                                                       std::uint32_t mask, bool hitTriggers);
     bool CastRay(const Vector3& origin, const Vector3& direction, RaycastHit* hit,
                  float maxDistance, int layerMask, bool hitTriggers, bool withBullet);
+    int CastFan(const Vector3& origin, std::span<const Vector3> directions,
+                std::span<RaycastHit> hits, float maxDistance, int layerMask, bool hitTriggers);
+    // A primitive piece of an object where the rays of a fan found it.
+    struct PlacedPiece {
+        const btCollisionObject* object = nullptr;
+        int child = -1;  // a compound's child, or -1 for the object's own shape
+        btTransform pose, toLocal;
+    };
+    struct FanPieces {
+        std::vector<PlacedPiece> list;
+        size_t last = 0;  // where the last piece was found
+    };
+    FanPieces fanPieces;  // kept between fans so that a fan allocates nothing
     void FillHit(RaycastHit& hit, ColliderEntry& e, const btVector3& point, const btVector3& normal,
                  float distance) const;
 };

@@ -165,13 +165,27 @@ void FieldOfViewVisualization::DrawFieldOfView() {
     engine::Transform* self = GetTransform();
     const float yaw = self->EulerAngles().y;
 
+    // The fan's rays share their origin and mask: they are cast in one go. Only the rays that
+    // search an edge between two of them are cast one at a time.
+    const auto rays = static_cast<size_t>(stepCount) + 1;
+    fanAngles_.resize(rays);
+    fanDirections_.resize(rays);
+    fanHits_.resize(rays);
+    for (size_t i = 0; i < rays; ++i) {
+        fanAngles_[i] = yaw - viewAngle * 0.5f + stepAngle * static_cast<float>(i);
+        fanDirections_[i] = DirFromAngle(fanAngles_[i], true);
+    }
+    const engine::Vector3 origin = self->Position();
+    engine::Physics::RaycastFan(origin, fanDirections_, fanHits_, viewRadius, obstacleMask);
+
     std::vector<engine::Vector3>& viewPoints = viewPoints_;
     viewPoints.clear();
-    viewPoints.reserve(static_cast<size_t>(stepCount) + 1);
+    viewPoints.reserve(rays);
     ViewCastInfo old;
-    for (int i = 0; i <= stepCount; ++i) {
-        const float angle = yaw - viewAngle * 0.5f + stepAngle * static_cast<float>(i);
-        const ViewCastInfo cur = ViewCast(angle);
+    for (size_t i = 0; i < rays; ++i) {
+        const engine::RaycastHit& hit = fanHits_[i];
+        const ViewCastInfo cur =
+            Seen(origin, fanDirections_[i], fanAngles_[i], hit.collider ? &hit : nullptr);
         if (i > 0) {
             const bool dstExceeded = old.hit && cur.hit &&
                                      std::abs(old.dst - cur.dst) > edgeDstThreshold &&
@@ -218,10 +232,17 @@ ViewCastInfo FieldOfViewVisualization::ViewCast(float globalAngle) const {
     const engine::Vector3 dir = DirFromAngle(globalAngle, true);
     const engine::Vector3 origin = GetTransform()->Position();
     engine::RaycastHit hit;
-    if (engine::Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask)) {
-        ViewCastInfo cast(true, hit.point, hit.distance, globalAngle);
-        cast.collider = hit.collider;
-        cast.normal = hit.normal;
+    const bool found = engine::Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask);
+    return Seen(origin, dir, globalAngle, found ? &hit : nullptr);
+}
+
+ViewCastInfo FieldOfViewVisualization::Seen(const engine::Vector3& origin,
+                                            const engine::Vector3& dir, float globalAngle,
+                                            const engine::RaycastHit* hit) const {
+    if (hit) {
+        ViewCastInfo cast(true, hit->point, hit->distance, globalAngle);
+        cast.collider = hit->collider;
+        cast.normal = hit->normal;
         return cast;
     }
     return ViewCastInfo(false, origin + dir * viewRadius, viewRadius, globalAngle);

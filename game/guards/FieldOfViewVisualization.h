@@ -15,6 +15,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/physics/Physics.h"
 #include "game/guards/ViewCastInfo.h"
 
 namespace engine {
@@ -57,6 +58,9 @@ public:
     // Rebuilds viewMesh from this frame's rays.
     void DrawFieldOfView();
     ViewCastInfo ViewCast(float globalAngle) const;
+    // What a ray from `origin` along `dir` (at `globalAngle`) shows, `hit` being its cast.
+    ViewCastInfo Seen(const engine::Vector3& origin, const engine::Vector3& dir, float globalAngle,
+                      const engine::RaycastHit* hit) const;
     EdgeInfo FindEdge(const ViewCastInfo& minViewCast, const ViewCastInfo& maxViewCast) const;
     // Unit direction on the ground plane for a yaw in degrees (added to the own yaw unless
     // global).
@@ -70,6 +74,10 @@ public:
 
 private:
     std::vector<engine::Vector3> viewPoints_;
+    // The fan's rays, cast together each redraw (kept so that a redraw allocates nothing).
+    std::vector<float> fanAngles_;
+    std::vector<engine::Vector3> fanDirections_;
+    std::vector<engine::RaycastHit> fanHits_;
     bool hasDrawn_ = false;
     double lastDrawTime_ = 0;
     engine::Vector3 lastDrawPosition_{0, 0, 0};

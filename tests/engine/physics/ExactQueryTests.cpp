@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 #include "PhysicsTestSupport.h"
 #include "engine/core/Mesh.h"
@@ -134,6 +135,78 @@ TEST(ExactRaycast, FindsWhatBulletFindsThroughAMixedWorld) {
     }
     EXPECT_GT(hits, 800);
     EXPECT_GE(agree, hits * 97 / 100);
+}
+
+// Fans of rays from one point, cast in one go, find bit for bit what the same rays cast one at
+// a time find (collider, body, point, normal, distance), while shapes and a two-box body move
+// between fans, others stand still, and some go.
+TEST(ExactRaycast, AFanFindsBitForBitWhatItsRaysFindOneByOne) {
+    Runtime rt;
+    Random random(13);
+    BuildMixedWorld(random);
+    rt.Step(1 / 60.f);
+    Transform* body = FindObjectsOfType<Rigidbody>().at(0)->GetTransform();
+    int hits = 0, gone = 0;
+    std::vector<Vector3> dirs;
+    std::vector<RaycastHit> fan;
+    for (int f = 0; f < 300; ++f) {
+        SCOPED_TRACE("fan " + std::to_string(f));
+        if (f % 20 == 19) {
+            std::vector<Collider*> all = FindObjectsOfType<Collider>();
+            for (int k = 0; k < 8; ++k)
+                all[random.Range(0, static_cast<int>(all.size()))]->GetTransform()->SetPosition(
+                    {random.RangeFloat(-8.f, 8.f), random.RangeFloat(-1.f, 2.f),
+                     random.RangeFloat(-8.f, 8.f)});
+            body->SetPosition(body->Position() + Vector3{random.RangeFloat(-1.f, 1.f), 0, 0.5f});
+            if (f % 40 == 39) {
+                Destroy(all[random.Range(0, static_cast<int>(all.size()))]->GetSceneObject());
+                ++gone;
+            }
+            rt.Step(1 / 60.f);
+        }
+        const Vector3 origin{random.RangeFloat(-10.f, 10.f), random.RangeFloat(-1.f, 3.f),
+                             random.RangeFloat(-10.f, 10.f)};
+        const float yaw = random.RangeFloat(0.f, 6.3f), spread = random.RangeFloat(0.1f, 3.f);
+        const float pitch = random.RangeFloat(-0.3f, 0.3f);
+        dirs.resize(static_cast<size_t>(random.Range(1, 100)));
+        for (size_t i = 0; i < dirs.size(); ++i) {
+            const float a = yaw + spread * static_cast<float>(i) / static_cast<float>(dirs.size());
+            dirs[i] = {std::sin(a), pitch, std::cos(a)};
+        }
+        if (f % 10 == 3) dirs[dirs.size() / 2] = {0, 0, 0};  // a ray with no direction misses
+        const float lengths[] = {random.RangeFloat(1.f, 20.f), Physics::kInfinity, 0.f};
+        const float length = lengths[f % 25 == 0 ? 1 + f / 25 % 2 : 0];
+        const int mask = f % 7 == 0 ? Physics::kAllLayers : random.Range(1, 16) << 8;
+        const bool triggers = f % 2 == 0;
+        fan.assign(dirs.size() + 1, RaycastHit{});
+        fan.back().distance = -7;  // room to spare is left alone
+        const int found = Physics::RaycastFan(origin, dirs, fan, length, mask, triggers);
+        int alone = 0;
+        for (size_t i = 0; i < dirs.size(); ++i) {
+            SCOPED_TRACE("ray " + std::to_string(i));
+            RaycastHit one;
+            if (!Physics::Raycast(origin, dirs[i], one, length, mask, triggers)) {
+                EXPECT_EQ(fan[i].collider, nullptr);
+                continue;
+            }
+            ++alone;
+            EXPECT_EQ(fan[i].collider, one.collider);
+            EXPECT_EQ(fan[i].rigidbody, one.rigidbody);
+            EXPECT_EQ(fan[i].transform, one.transform);
+            EXPECT_EQ(fan[i].point, one.point);
+            EXPECT_EQ(fan[i].normal, one.normal);
+            EXPECT_EQ(fan[i].distance, one.distance);
+        }
+        EXPECT_EQ(found, alone);
+        EXPECT_EQ(fan.back().distance, -7);
+        hits += alone;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_GT(gone, 5);
+    // Too little room for the hits is the caller's mistake, told at once.
+    std::vector<RaycastHit> small(1);
+    EXPECT_THROW(Physics::RaycastFan({0, 0, 0}, dirs, small, 5), std::invalid_argument);
 }
 
 // Rays that begin inside a volume pass out of it unseen, as Bullet's do; RaycastAll lists a
