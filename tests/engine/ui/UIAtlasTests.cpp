@@ -49,7 +49,9 @@ Image* AddPicture(RectTransform* r, std::shared_ptr<Texture> texture) {
 
 }  // namespace
 
-TEST(UIAtlasPacking, AScreenDrawsAsOnItsOwnTexturesInFewerDraws) {
+// It opens a window, so it is a Display test: the sanitized run checks those without leak
+// checks, since the system's GL keeps memory it never frees.
+TEST(UIAtlasDisplay, AScreenDrawsAsOnItsOwnTexturesInFewerDraws) {
     Runtime rt;
     Renderer& renderer = rt.Get<Renderer>();
     if (!renderer.OpenWindow({540, 960, true, "Tiptoe atlas test"})) GTEST_SKIP() << "no display";
