@@ -203,7 +203,7 @@ BENCHMARK(FrameOfLevel)
 // guard's cone would cost cast with Bullet's own ray test: a fan of 91 rays of the guard's view
 // radius over its view angle from its eye, in the same world. Level 9 is the house's two
 // patrollers crossing the room (the levels 5 and 7 are there for comparison: a hunter, and four
-// patrollers). The two are timed in turns within one run, so a busy machine slows both alike;
+// patrollers with a camera over the place). The two are timed in turns within one run, so a busy machine slows both alike;
 // "ratio" is frame / fan, against a goal of 0.5 for the two-guard level.
 void FrameAgainstRayFan(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
@@ -258,7 +258,7 @@ BENCHMARK(FrameAgainstRayFan)
     ->ArgNames({"level", "guards"})
     ->Args({9, 2})
     ->Args({5, 1})
-    ->Args({7, 4})
+    ->Args({7, 5})
     ->Unit(benchmark::kMicrosecond);
 
 // The interface's canvases, looked up as every frame does, against a walk over every object of
