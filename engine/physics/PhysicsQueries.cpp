@@ -135,14 +135,13 @@ struct RayWalk : btBroadphaseRayCallback {
                 for (int i = 0; i < n; ++i) {
                     ColliderEntry* e = body->members[i];
                     if (LayerBit(e->layer) & hits.layerMask)
-                        Primitive(o, e, compound->getChildShape(i), Place(o, i, pose, compound));
+                        Piece(o, e, compound->getChildShape(i), i, pose, compound);
                 }
                 return;
             }
         } else if (o->getUserIndex() == kColliderTag && IsPrimitive(shape)) {
             auto* e = static_cast<ColliderEntry*>(o->getUserPointer());
-            if (LayerBit(e->layer) & hits.layerMask)
-                Primitive(o, e, shape, Place(o, -1, pose, nullptr));
+            if (LayerBit(e->layer) & hits.layerMask) Piece(o, e, shape, -1, pose, nullptr);
             return;
         }
         btTransform fromPose(btMatrix3x3::getIdentity(), from),
@@ -154,35 +153,42 @@ struct RayWalk : btBroadphaseRayCallback {
         return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
                type == CAPSULE_SHAPE_PROXYTYPE;
     }
-    using Piece = PhysicsWorld::Impl::PlacedPiece;
-    Piece lone;
-    // Piece `child` of `o` (-1: the object itself) in the world, and the way back. The rays of
-    // a fan work each piece out once: the same arithmetic as for a lone ray, so the same hits.
-    const Piece& Place(const btCollisionObject* o, int child, const btTransform& pose,
-                       const btCompoundShape* compound) {
-        Piece* p = &lone;
+    using Placed = PhysicsWorld::Impl::PlacedPiece;
+    // Piece `child` of `o` (-1: the object itself), tested in its own frame. The rays of a fan
+    // work each piece's pose and the way back out once; a lone ray keeps them on its stack.
+    // The arithmetic is the same either way, so a fan's rays hit exactly what they hit alone.
+    void Piece(const btCollisionObject* o, ColliderEntry* e, const btCollisionShape* shape,
+               int child, const btTransform& pose, const btCompoundShape* compound) {
         if (pieces) {
-            // Neighbouring rays meet the same pieces in about the same order.
-            auto& list = pieces->list;
-            const size_t n = list.size();
-            for (size_t k = 0, at = pieces->last; k < n; ++k, at = at + 1 == n ? 0 : at + 1)
-                if (list[at].object == o && list[at].child == child) {
-                    pieces->last = at;
-                    return list[at];
-                }
-            pieces->last = n;
-            p = &list.emplace_back();
+            const Placed& p = Place(o, child, pose, compound);
+            return Primitive(o, e, shape, p.pose, p.toLocal);
         }
-        p->object = o;
-        p->child = child;
-        p->pose = child < 0 ? pose : pose * compound->getChildTransform(child);
-        p->toLocal = p->pose.inverse();
-        return *p;
+        const btTransform placed = child < 0 ? pose : pose * compound->getChildTransform(child);
+        Primitive(o, e, shape, placed, placed.inverse());
     }
-    void Primitive(const btCollisionObject* o, ColliderEntry* e, const btCollisionShape* shape,
-                   const Piece& piece) {
-        const btTransform& pose = piece.pose;
-        const btTransform& toLocal = piece.toLocal;
+    const Placed& Place(const btCollisionObject* o, int child, const btTransform& pose,
+                        const btCompoundShape* compound) {
+        // Neighbouring rays meet the same pieces in about the same order.
+        auto& list = pieces->list;
+        const size_t n = list.size();
+        for (size_t k = 0, at = pieces->last; k < n; ++k, at = at + 1 == n ? 0 : at + 1)
+            if (list[at].object == o && list[at].child == child) {
+                pieces->last = at;
+                return list[at];
+            }
+        pieces->last = n;
+        Placed& p = list.emplace_back();
+        p.object = o;
+        p.child = child;
+        p.pose = child < 0 ? pose : pose * compound->getChildTransform(child);
+        p.toLocal = p.pose.inverse();
+        return p;
+    }
+    // Inlined into both callers: called from two places, the compiler kept it out of line,
+    // and with the pose handed through memory a lone ray took a sixth longer.
+    [[gnu::always_inline]] void Primitive(const btCollisionObject* o, ColliderEntry* e,
+                                          const btCollisionShape* shape, const btTransform& pose,
+                                          const btTransform& toLocal) {
         const btVector3 a = toLocal * from, b = toLocal * to;
         rayshapes::Hit h;
         bool hit = false;
