@@ -46,11 +46,7 @@ DrawKind ClassifyForDrawing(Component* c) {
 }
 
 DrawKind DrawKindOf(Component* c) {
-    static std::vector<DrawKind> kinds;  // by class slot; main thread only, like the scene
-    const auto slot = static_cast<size_t>(c->ClassSlot());
-    if (slot >= kinds.size()) kinds.resize(slot + 1, DrawKind::Unknown);
-    if (kinds[slot] == DrawKind::Unknown) kinds[slot] = ClassifyForDrawing(c);
-    return kinds[slot];
+    return KindBySlot(c, ClassifyForDrawing);
 }
 }  // namespace
 

@@ -13,16 +13,14 @@ namespace engine {
 
 class RectTransform;
 class Texture;
-class FontAtlas;
 
 // What one graphic adds to the frame: triangles and the texture they sample.
 struct UIDrawContext {
     UIMesh* mesh = nullptr;
     float alpha = 1;        // product of the CanvasGroup alphas above
     float canvasScale = 1;  // screen pixels per canvas unit
-    // Texture of the triangles added: none (white), a texture asset or a font atlas.
+    // Texture of the triangles added: none (white), a texture asset or a font atlas's.
     const Texture* texture = nullptr;
-    FontAtlas* atlas = nullptr;
 };
 
 class Graphic : public Behaviour {

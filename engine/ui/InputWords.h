@@ -16,6 +16,17 @@
 
 namespace engine {
 
+// What `classify` says of the class of `c`, asked once a class and kept by its class slot
+// (main thread only, like the scene). `Kind` has an `Unknown` that `classify` never gives.
+template <class Kind, class C>
+Kind KindBySlot(C* c, Kind (*classify)(C*)) {
+    static std::vector<Kind> kinds;
+    const auto slot = static_cast<size_t>(c->ClassSlot());
+    if (slot >= kinds.size()) kinds.resize(slot + 1, Kind::Unknown);
+    if (kinds[slot] == Kind::Unknown) kinds[slot] = classify(c);
+    return kinds[slot];
+}
+
 class InputWords {
 public:
     bool operator==(const InputWords& other) const {

@@ -58,11 +58,7 @@ Kind Classify(Component* c) {
 }
 
 Kind KindOf(Component* c) {
-    static std::vector<Kind> kinds;  // by class slot; main thread only, like the scene
-    const auto slot = static_cast<size_t>(c->ClassSlot());
-    if (slot >= kinds.size()) kinds.resize(slot + 1, Kind::Unknown);
-    if (kinds[slot] == Kind::Unknown) kinds[slot] = Classify(c);
-    return kinds[slot];
+    return KindBySlot(c, Classify);
 }
 }  // namespace
 

@@ -548,7 +548,7 @@ void UISystem::CollectDrawList(Canvas* canvas, UIDrawList& out) {
         }
         auto count = static_cast<std::uint32_t>(out.mesh.indices.size()) - firstIndex;
         if (count == 0) continue;
-        UIBatch batch{firstIndex, count, ctx.texture, ctx.atlas, item.clip};
+        UIBatch batch{firstIndex, count, ctx.texture, item.clip};
         if (atlas_ && packTextures) {
             // A small plain quad (a badge, a divider) samples a white square of the page, so
             // the run of pictures around it stays one draw; a large one (a dimmer) stays plain
@@ -564,8 +564,7 @@ void UISystem::CollectDrawList(Canvas* canvas, UIDrawList& out) {
         }
         UIBatch* last = out.batches.empty() ? nullptr : &out.batches.back();
         if (last && last->texture == batch.texture && last->page == batch.page &&
-            last->atlas == batch.atlas && last->clip == batch.clip &&
-            last->firstIndex + last->indexCount == firstIndex) {
+            last->clip == batch.clip && last->firstIndex + last->indexCount == firstIndex) {
             last->indexCount += count;
         } else {
             out.batches.push_back(batch);

@@ -37,7 +37,6 @@ class SceneObject;
 class UIAtlas;
 class UIRenderer;
 class Texture;
-class FontAtlas;
 
 // Pixels cut off each edge of the window by notches and rounded corners.
 struct SafeAreaInsets {
@@ -48,7 +47,6 @@ struct SafeAreaInsets {
 struct UIBatch {
     std::uint32_t firstIndex = 0, indexCount = 0;
     const Texture* texture = nullptr;
-    FontAtlas* atlas = nullptr;
     std::optional<Rect> clip;  // screen pixels; none draws everywhere
     int page = -1;             // a page of the UI atlas, drawn instead of `texture`
 };
